@@ -1,0 +1,166 @@
+#include "object3d.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+float ReduceDegrees(float degrees) {
+    float r = std::fmod(degrees, 360.0f);
+    if (r < 0)
+        r += 360.0f;
+    // fmod of a tiny negative value plus 360 can round up to exactly 360.
+    return r >= 360.0f ? 0.0f : r;
+}
+
+QQuaternion AxisRotation(TAxis axis, float degrees) {
+    // Half-angle in double so multiples of 90 degrees come out as close to exact as float allows.
+    const double half = qDegreesToRadians(static_cast<double>(ReduceDegrees(degrees))) / 2.0;
+    const auto s = static_cast<float>(std::sin(half));
+    const auto c = static_cast<float>(std::cos(half));
+    switch (axis) {
+    case TAxis::X:
+        return {c, s, 0, 0};
+    case TAxis::Y:
+        return {c, 0, s, 0};
+    case TAxis::Z:
+        return {c, 0, 0, s};
+    }
+    return {};
+}
+
+TObject3D::TObject3D(QObject* parent) : QObject(parent) {
+    m_parent3D = qobject_cast<TObject3D*>(parent);
+    if (m_parent3D)
+        m_parent3D->m_children3D.push_back(this);
+}
+
+TObject3D::~TObject3D() {
+    if (m_parent3D) {
+        auto& siblings = m_parent3D->m_children3D;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    // QObject deletes the children after this destructor; they must not reach back to us.
+    for (TObject3D* child : m_children3D)
+        child->m_parent3D = nullptr;
+}
+
+void TObject3D::SetPosition(const QVector3D& position) {
+    if (position == m_position)
+        return;
+    m_position = position;
+    changed();
+}
+
+void TObject3D::SetScale(const QVector3D& scale) {
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    changed();
+}
+
+void TObject3D::SetRotationAngle(TAxis axis, float degrees) {
+    const int i = static_cast<int>(axis);
+    const float delta = ReduceDegrees(degrees - m_angles[i]);
+    if (delta == 0) {
+        m_angles[i] = degrees;
+        return;
+    }
+    if (m_turnAxis != axis) {
+        m_base = m_orientation;
+        m_turnAxis = axis;
+        m_turnBaseAngle = m_angles[i];
+    }
+    m_angles[i] = ReduceDegrees(degrees);
+    m_orientation = m_base * AxisRotation(axis, m_angles[i] - m_turnBaseAngle);
+    changed();
+}
+
+void TObject3D::ResetRotationAngle() {
+    m_angles = {0, 0, 0};
+    m_base = QQuaternion();
+    m_turnAxis.reset();
+    m_turnBaseAngle = 0;
+    m_orientation = QQuaternion();
+    changed();
+}
+
+QQuaternion TObject3D::Orientation() const { return m_orientation; }
+
+void TObject3D::SetOrientation(const QQuaternion& orientation) {
+    m_orientation = orientation.normalized();
+    m_base = m_orientation;
+    m_turnAxis.reset();
+    changed();
+}
+
+QMatrix4x4 TObject3D::LocalMatrix() const {
+    QMatrix4x4 m;
+    m.translate(m_position);
+    m.rotate(m_orientation);
+    m.scale(m_scale);
+    return m;
+}
+
+const QMatrix4x4& TObject3D::WorldMatrix() const {
+    if (m_worldDirty) {
+        m_world = m_parent3D ? m_parent3D->WorldMatrix() * LocalMatrix() : LocalMatrix();
+        m_worldDirty = false;
+    }
+    return m_world;
+}
+
+std::optional<TFloatProperty> TObject3D::FindFloatProperty(QStringView path) {
+    const qsizetype dot = path.indexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    const QStringView group = path.first(dot);
+    const QStringView member = path.sliced(dot + 1);
+    int i = -1;
+    if (member == u"X")
+        i = 0;
+    else if (member == u"Y")
+        i = 1;
+    else if (member == u"Z")
+        i = 2;
+    if (i < 0)
+        return std::nullopt;
+    const auto axis = static_cast<TAxis>(i);
+
+    if (group == u"RotationAngle")
+        return TFloatProperty{[this, axis] { return RotationAngle(axis); },
+                              [this, axis](float v) { SetRotationAngle(axis, v); }};
+    if (group == u"Position")
+        return TFloatProperty{[this, i] { return m_position[i]; },
+                              [this, i](float v) {
+                                  QVector3D p = m_position;
+                                  p[i] = v;
+                                  SetPosition(p);
+                              }};
+    if (group == u"Scale")
+        return TFloatProperty{[this, i] { return m_scale[i]; },
+                              [this, i](float v) {
+                                  QVector3D s = m_scale;
+                                  s[i] = v;
+                                  SetScale(s);
+                              }};
+    return std::nullopt;
+}
+
+void TObject3D::changed() {
+    markWorldDirty();
+    TObject3D* root = this;
+    while (root->m_parent3D)
+        root = root->m_parent3D;
+    if (root->OnSceneChanged)
+        root->OnSceneChanged();
+}
+
+void TObject3D::markWorldDirty() {
+    // A dirty node's descendants are dirty already: computing a child's world cleans its parent.
+    if (m_worldDirty)
+        return;
+    m_worldDirty = true;
+    for (TObject3D* child : m_children3D)
+        child->markWorldDirty();
+}

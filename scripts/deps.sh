@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whichever of the named package sets is missing. Fast when nothing is.
+#   scripts/deps.sh build      compiler, CMake, Ninja, Qt
+#   scripts/deps.sh runtime    what the program needs on a desktop
+#   scripts/deps.sh test       Xvfb, Mesa, PulseAudio and the tools the tests drive them with
+set -euo pipefail
+
+build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev)
+runtime=(libgl1-mesa-dri qt6-qpa-plugins)
+test=(xvfb xauth pulseaudio pulseaudio-utils libx11-dev x11-utils)
+
+wanted=()
+for set in "$@"; do
+  case "$set" in
+    build) wanted+=("${build[@]}") ;;
+    runtime) wanted+=("${runtime[@]}") ;;
+    test) wanted+=("${test[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, runtime or test)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
