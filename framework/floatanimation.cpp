@@ -50,7 +50,7 @@ void TFloatAnimation::Start() {
         StartValue = m_binding->get();
     const bool wasRunning = m_running;
     m_running = true;
-    m_time = std::chrono::duration<double>::zero();
+    m_time = std::chrono::nanoseconds::zero();
     write(StartValue);
     if (!wasRunning)
         Clock()->Add(this);
@@ -64,7 +64,7 @@ void TFloatAnimation::Stop() {
     m_binding.reset();
 }
 
-void TFloatAnimation::advance(std::chrono::duration<double> elapsed) {
+void TFloatAnimation::advance(std::chrono::nanoseconds elapsed) {
     m_time += elapsed;
     if (m_time >= Duration) {
         m_time = Duration;
@@ -72,7 +72,8 @@ void TFloatAnimation::advance(std::chrono::duration<double> elapsed) {
         finish();
         return;
     }
-    const double e = Interpolate(Interpolation, AnimationType, m_time / Duration);
+    const double u = static_cast<double>(m_time.count()) / static_cast<double>(Duration.count());
+    const double e = Interpolate(Interpolation, AnimationType, u);
     write(static_cast<float>(StartValue + (static_cast<double>(StopValue) - StartValue) * e));
 }
 

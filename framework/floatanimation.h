@@ -31,7 +31,9 @@ public:
     float StartValue = 0;
     float StopValue = 0;
     bool StartFromCurrent = false;
-    std::chrono::duration<double> Duration = std::chrono::milliseconds(200);
+    // Time is kept in whole nanoseconds so that a duration split into equal ticks ends on exactly
+    // the tick one would count, with no rounding of a sum of floating-point steps.
+    std::chrono::nanoseconds Duration = std::chrono::milliseconds(200);
     TInterpolationType Interpolation = TInterpolationType::Linear;
     TAnimationType AnimationType = TAnimationType::In;
     std::function<void(QObject* Sender)> OnFinish;
@@ -52,13 +54,13 @@ public:
 
 private:
     friend class TFrameClock;
-    void advance(std::chrono::duration<double> elapsed);
+    void advance(std::chrono::nanoseconds elapsed);
     void write(float value);
     void finish();
 
     TObject3D* m_target;
     TFrameClock* m_clock;
     std::optional<TFloatProperty> m_binding;
-    std::chrono::duration<double> m_time{0};
+    std::chrono::nanoseconds m_time{0};
     bool m_running = false;
 };

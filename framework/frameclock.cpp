@@ -10,6 +10,8 @@ void TFrameClock::Add(TFloatAnimation* animation) {
     if (std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end())
         return;
     m_animations.push_back(animation);
+    if (m_ticking)
+        m_joinedThisTick.push_back(animation);
     if (m_animations.size() == 1)
         becameBusy();
 }
@@ -23,14 +25,23 @@ void TFrameClock::Remove(TFloatAnimation* animation) {
         becameIdle();
 }
 
-void TFrameClock::tick(std::chrono::duration<double> elapsed) {
+void TFrameClock::tick(std::chrono::nanoseconds elapsed) {
     // A handler run by one animation may stop, start or delete others: work on a snapshot and
     // skip whatever has left the clock in the meantime, without touching it.
+    // One that (re)joined during this tick has already written its time-0 value and waits for the
+    // next tick.
     const std::vector<TFloatAnimation*> snapshot = m_animations;
+    m_ticking = true;
+    m_joinedThisTick.clear();
+    const auto contains = [](const std::vector<TFloatAnimation*>& v, const TFloatAnimation* a) {
+        return std::find(v.begin(), v.end(), a) != v.end();
+    };
     for (TFloatAnimation* animation : snapshot) {
-        if (std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end())
+        if (contains(m_animations, animation) && !contains(m_joinedThisTick, animation))
             animation->advance(elapsed);
     }
+    m_ticking = false;
+    m_joinedThisTick.clear();
 }
 
 TFrameClock* TFrameClock::Default() {
@@ -58,10 +69,10 @@ void TTimerFrameClock::onTimeout() {
     tick(elapsed);
 }
 
-int TManualFrameClock::RunUntilIdle(std::chrono::duration<double> step,
-                                    std::chrono::duration<double> limit) {
+int TManualFrameClock::RunUntilIdle(std::chrono::nanoseconds step,
+                                    std::chrono::nanoseconds limit) {
     int ticks = 0;
-    for (auto t = std::chrono::duration<double>::zero(); !Idle() && t < limit; t += step) {
+    for (auto t = std::chrono::nanoseconds::zero(); !Idle() && t < limit; t += step) {
         tick(step);
         ++ticks;
     }

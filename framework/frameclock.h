@@ -29,12 +29,14 @@ public:
 protected:
     // Advances every animation that is on the clock when the tick begins; one that finishes leaves
     // the clock before its OnFinish runs, and one started from a handler waits for the next tick.
-    void tick(std::chrono::duration<double> elapsed);
+    void tick(std::chrono::nanoseconds elapsed);
     virtual void becameBusy() {}
     virtual void becameIdle() {}
 
 private:
     std::vector<TFloatAnimation*> m_animations;
+    std::vector<TFloatAnimation*> m_joinedThisTick;
+    bool m_ticking = false;
 };
 
 class TTimerFrameClock final : public QObject, public TFrameClock {
@@ -54,8 +56,8 @@ private:
 
 class TManualFrameClock final : public TFrameClock {
 public:
-    void Advance(std::chrono::duration<double> elapsed) { tick(elapsed); }
+    void Advance(std::chrono::nanoseconds elapsed) { tick(elapsed); }
     // Ticks in steps of `step` until nothing runs or `limit` has passed; returns the ticks made.
-    int RunUntilIdle(std::chrono::duration<double> step = std::chrono::milliseconds(10),
-                     std::chrono::duration<double> limit = std::chrono::seconds(60));
+    int RunUntilIdle(std::chrono::nanoseconds step = std::chrono::milliseconds(10),
+                     std::chrono::nanoseconds limit = std::chrono::seconds(60));
 };
