@@ -1,0 +1,45 @@
+// Zarvel: rolls one die in a 3D scene.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "viewport3d.h"
+#include "zarvelform.h"
+
+namespace {
+
+// Until the application object stands, Qt's complaints about a missing display or platform
+// plugin end in an abort with a core dump and a screenful of advice. Say it in one line instead
+// and leave with a plain failure code.
+QString g_startupReason;
+
+void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (g_startupReason.isEmpty() && type != QtDebugMsg && type != QtInfoMsg)
+        g_startupReason = message.section(u'\n', 0, 0);
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "zarvel: cannot open a window: %s\n", qPrintable(g_startupReason));
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qInstallMessageHandler(startupMessages);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+
+    QString whyNot;
+    if (!TViewport3D::ProbeOpenGL(&whyNot)) {
+        std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
+        return EXIT_FAILURE;
+    }
+
+    ZarvelForm = new TZarvelForm;
+    ZarvelForm->show();
+    const int status = app.exec();
+    delete ZarvelForm;
+    ZarvelForm = nullptr;
+    return status;
+}

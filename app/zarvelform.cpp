@@ -1,0 +1,127 @@
+#include "zarvelform.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "diemodel.h"
+#include "floatanimation.h"
+#include "light.h"
+#include "material.h"
+#include "meshes.h"
+#include "toneclips.h"
+#include "toneplayer.h"
+#include "toolbar.h"
+#include "viewport3d.h"
+
+TZarvelForm* ZarvelForm = nullptr;
+
+namespace {
+
+constexpr int kToolBarMargin = 20;
+constexpr int kToolBarInset = 5;
+constexpr int kSoundWidth = 121;
+constexpr int kCloseWidth = 93;
+constexpr int kControlFontPixels = 20;
+
+} // namespace
+
+TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Zarvel"));
+    resize(kClientSize);
+
+    Viewport3D1 = new TViewport3D(this);
+    Viewport3D1->setObjectName(QStringLiteral("Viewport3D1"));
+
+    const TDieModel die = BuildDieModel(Viewport3D1->Root(), this);
+    Light1 = BuildLight(Viewport3D1->Root());
+
+    m_rig = BuildRollRig(Viewport3D1->Root(), clock);
+    Dummy9 = m_rig.Dummy9;
+    Dummy8 = m_rig.Dummy8;
+    Dummy7 = m_rig.Dummy7;
+    FloatAnimation1 = m_rig.FloatAnimation1;
+    FloatAnimation2 = m_rig.FloatAnimation2;
+    FloatAnimation3 = m_rig.FloatAnimation3;
+    die.RoundCube1->setParent(Dummy7);
+
+    RoundCube1 = die.RoundCube1;
+    LightMaterialSource1 = die.LightMaterialSource1;
+    LightMaterialSource2 = die.LightMaterialSource2;
+    LightMaterialSource3 = die.LightMaterialSource3;
+    Dummy1 = die.Dummy1;
+    Dummy2 = die.Dummy2;
+    Dummy3 = die.Dummy3;
+    Dummy4 = die.Dummy4;
+    Dummy5 = die.Dummy5;
+    Dummy6 = die.Dummy6;
+    TSphere** spheres[] = {&Sphere1,  &Sphere2,  &Sphere3,  &Sphere4,  &Sphere5,  &Sphere6,  &Sphere7,
+                           &Sphere8,  &Sphere9,  &Sphere10, &Sphere11, &Sphere12, &Sphere13, &Sphere14,
+                           &Sphere15, &Sphere16, &Sphere17, &Sphere18, &Sphere19, &Sphere20, &Sphere21};
+    for (std::size_t i = 0; i < std::size(spheres); ++i)
+        *spheres[i] = die.Spheres[i];
+
+    ToolBar1 = new TToolBar(Viewport3D1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    QFont controlFont = font();
+    controlFont.setPixelSize(kControlFontPixels);
+    controlFont.setBold(true);
+
+    cbSOUND = new QCheckBox(QStringLiteral("SOUND"));
+    cbSOUND->setObjectName(QStringLiteral("cbSOUND"));
+    cbSOUND->setFont(controlFont);
+    cbSOUND->setChecked(true);
+    ToolBar1->AddControl(cbSOUND, Qt::AlignLeft, {kToolBarMargin, kToolBarInset, 0, kToolBarInset},
+                         kSoundWidth);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kToneLength);
+
+    Button1 = new QPushButton(QStringLiteral("CLOSE"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFont(controlFont);
+    ToolBar1->AddControl(Button1, Qt::AlignRight, {0, kToolBarInset, kToolBarMargin, kToolBarInset},
+                         kCloseWidth);
+    setTabOrder(cbSOUND, Button1);
+
+    m_tonePlayer = new TTonePlayer(this);
+
+    RoundCube1->OnMouseDown = [this](TObject3D* Sender, TMouseButton Button, TShiftState Shift,
+                                     float X, float Y, QVector3D RayPos, QVector3D RayDir) {
+        RoundCube1MouseDown(Sender, Button, Shift, X, Y, RayPos, RayDir);
+    };
+    FloatAnimation3->OnFinish = [this](QObject* Sender) { FloatAnimation3Finish(Sender); };
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+
+    FormCreate(this);
+}
+
+TZarvelForm::~TZarvelForm() = default;
+
+void TZarvelForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Viewport3D1->setGeometry(rect());
+}
+
+void TZarvelForm::FormCreate(QObject*) { m_random.Randomize(); }
+
+void TZarvelForm::RoundCube1MouseDown(TObject3D*, TMouseButton, TShiftState Shift, float, float,
+                                      QVector3D, QVector3D) {
+    PressRoll(m_rig, m_random, Shift, DiceNumber);
+}
+
+void TZarvelForm::FloatAnimation3Finish(QObject*) {
+    if (!cbSOUND->isChecked())
+        return;
+    m_tonePlayer->Play(LoadToneClip(DiceNumber));
+    Timer1->start();
+}
+
+void TZarvelForm::Timer1Timer(QObject*) {
+    Timer1->stop();
+    m_tonePlayer->Stop();
+}
+
+void TZarvelForm::Button1Click(QObject*) { close(); }
