@@ -1,5 +1,6 @@
 // Zarvel: rolls one die in a 3D scene.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,11 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
+    QApplication::setApplicationName(QStringLiteral("zarvel"));
+    QApplication::setApplicationVersion(QStringLiteral(ZARVEL_VERSION));
+    // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
+    QApplication::setDesktopFileName(QStringLiteral("org.zarvel.Zarvel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvel/org.zarvel.Zarvel.svg")));
 
     QString whyNot;
     if (!TViewport3D::ProbeOpenGL(&whyNot)) {
