@@ -1,0 +1,70 @@
+#include "toneclip.h"
+
+#include <QtEndian>
+#include <QtGlobal>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+void appendU16(QByteArray& out, quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void appendU32(QByteArray& out, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+} // namespace
+
+int ToneClipCycles(double hz) {
+    const double span = std::chrono::duration<double>(kToneClipSpan).count();
+    return static_cast<int>(std::floor(hz * span));
+}
+
+int ToneClipSamples(double hz) {
+    return static_cast<int>(std::lround(ToneClipCycles(hz) * kToneSampleRate / hz));
+}
+
+QByteArray MakeToneClip(double hz) {
+    if (!(hz > 0.0 && hz <= kToneSampleRate / 2.0)) {
+        qWarning("MakeToneClip: frequency %g Hz is outside (0, %d] Hz", hz, kToneSampleRate / 2);
+        return {};
+    }
+    const int samples = ToneClipSamples(hz);
+    if (samples <= 0) {
+        qWarning("MakeToneClip: %g Hz holds no whole cycle in %lld ms", hz,
+                 static_cast<long long>(kToneClipSpan.count()));
+        return {};
+    }
+    const quint32 dataBytes = static_cast<quint32>(samples) * 2;
+    constexpr quint16 blockAlign = kToneChannels * kToneBitsPerSample / 8;
+
+    QByteArray out;
+    out.reserve(kWavHeaderBytes + static_cast<qsizetype>(dataBytes));
+    out.append("RIFF", 4);
+    appendU32(out, kWavHeaderBytes - 8 + dataBytes);
+    out.append("WAVE", 4);
+    out.append("fmt ", 4);
+    appendU32(out, 16);
+    appendU16(out, 1); // PCM
+    appendU16(out, kToneChannels);
+    appendU32(out, kToneSampleRate);
+    appendU32(out, kToneSampleRate * blockAlign);
+    appendU16(out, blockAlign);
+    appendU16(out, kToneBitsPerSample);
+    out.append("data", 4);
+    appendU32(out, dataBytes);
+    for (int k = 0; k < samples; ++k) {
+        // (k + 1): the phase-0 sample would repeat the crossing that ends the previous loop.
+        const double phase = 2.0 * std::numbers::pi * hz * (k + 1) / kToneSampleRate;
+        const auto s = static_cast<qint16>(std::lround(kTonePeak * std::sin(phase)));
+        appendU16(out, static_cast<quint16>(s));
+    }
+    return out;
+}

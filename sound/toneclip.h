@@ -1,0 +1,50 @@
+#pragma once
+// The six tone clips, one per face value of the die.
+//
+// A clip is a complete RIFF/WAVE image: 44-byte canonical header (fmt chunk of 16 bytes, PCM,
+// mono, 16-bit, 44100 Hz) followed by one data chunk and nothing else. Its samples are a pure sine
+// at the note's frequency holding the largest whole number of cycles that fits in kToneClipSpan,
+// sample k (from 0) being round(kTonePeak * sin(2 pi f (k + 1) / kToneSampleRate)). The clip thus
+// starts one sample after a rising zero crossing and ends on the crossing that closes its last
+// cycle, so that a player looping it sees no seam beyond the rounding of the cycle length to whole
+// samples (at most half a sample of phase).
+
+#include <QByteArray>
+
+#include <array>
+#include <chrono>
+#include <string_view>
+
+inline constexpr int kToneSampleRate = 44100;      // frames per second
+inline constexpr int kToneChannels = 1;
+inline constexpr int kToneBitsPerSample = 16;
+inline constexpr int kTonePeak = 32766;            // sample units; one below full scale
+inline constexpr std::chrono::milliseconds kToneClipSpan{100};
+inline constexpr int kWavHeaderBytes = 44;
+
+struct TToneNote {
+    int value;                   // face value of the die
+    std::string_view resource;   // name of the embedded clip, as in RESOURCE_1
+    std::string_view note;       // scientific pitch notation
+    double hz;
+};
+
+// C major from middle C, one note per face value.
+inline constexpr std::array<TToneNote, 6> kToneNotes{{
+    {1, "RESOURCE_1", "C4", 261.63},
+    {2, "RESOURCE_2", "D4", 293.66},
+    {3, "RESOURCE_3", "E4", 329.63},
+    {4, "RESOURCE_4", "F4", 349.23},
+    {5, "RESOURCE_5", "G4", 392.00},
+    {6, "RESOURCE_6", "A4", 440.00},
+}};
+
+// Whole cycles of a tone at `hz` that fit in kToneClipSpan.
+int ToneClipCycles(double hz);
+// Samples that hold those cycles, rounded to the nearest whole sample.
+int ToneClipSamples(double hz);
+
+// The clip image for a tone at `hz`, as described at the top of this file. `hz` must be positive
+// and low enough that a cycle spans at least two samples; otherwise the result is empty and a
+// warning names the value.
+QByteArray MakeToneClip(double hz);
