@@ -1,6 +1,8 @@
 #include "zarvelform.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -9,7 +11,8 @@
 #include "light.h"
 #include "material.h"
 #include "meshes.h"
-#include "toneclips.h"
+#include "dieaccessible.h"
+#include "toneresource.h"
 #include "toneplayer.h"
 #include "toolbar.h"
 #include "viewport3d.h"
@@ -33,7 +36,6 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Viewport3D1 = new TViewport3D(this);
     Viewport3D1->setObjectName(QStringLiteral("Viewport3D1"));
 
-    const TDieModel die = BuildDieModel(Viewport3D1->Root(), this);
     Light1 = BuildLight(Viewport3D1->Root());
 
     m_rig = BuildRollRig(Viewport3D1->Root(), clock);
@@ -43,7 +45,8 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     FloatAnimation1 = m_rig.FloatAnimation1;
     FloatAnimation2 = m_rig.FloatAnimation2;
     FloatAnimation3 = m_rig.FloatAnimation3;
-    die.RoundCube1->setParent(Dummy7);
+
+    const TDieModel die = BuildDieModel(Dummy7, this);
 
     RoundCube1 = die.RoundCube1;
     LightMaterialSource1 = die.LightMaterialSource1;
@@ -55,11 +58,27 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Dummy4 = die.Dummy4;
     Dummy5 = die.Dummy5;
     Dummy6 = die.Dummy6;
-    TSphere** spheres[] = {&Sphere1,  &Sphere2,  &Sphere3,  &Sphere4,  &Sphere5,  &Sphere6,  &Sphere7,
-                           &Sphere8,  &Sphere9,  &Sphere10, &Sphere11, &Sphere12, &Sphere13, &Sphere14,
-                           &Sphere15, &Sphere16, &Sphere17, &Sphere18, &Sphere19, &Sphere20, &Sphere21};
-    for (std::size_t i = 0; i < std::size(spheres); ++i)
-        *spheres[i] = die.Spheres[i];
+    Sphere1 = die.Sphere1;
+    Sphere2 = die.Sphere2;
+    Sphere3 = die.Sphere3;
+    Sphere4 = die.Sphere4;
+    Sphere5 = die.Sphere5;
+    Sphere6 = die.Sphere6;
+    Sphere7 = die.Sphere7;
+    Sphere8 = die.Sphere8;
+    Sphere9 = die.Sphere9;
+    Sphere10 = die.Sphere10;
+    Sphere11 = die.Sphere11;
+    Sphere12 = die.Sphere12;
+    Sphere13 = die.Sphere13;
+    Sphere14 = die.Sphere14;
+    Sphere15 = die.Sphere15;
+    Sphere16 = die.Sphere16;
+    Sphere17 = die.Sphere17;
+    Sphere18 = die.Sphere18;
+    Sphere19 = die.Sphere19;
+    Sphere20 = die.Sphere20;
+    Sphere21 = die.Sphere21;
 
     ToolBar1 = new TToolBar(Viewport3D1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -84,6 +103,14 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     ToolBar1->AddControl(Button1, Qt::AlignRight, {0, kToolBarInset, kToolBarMargin, kToolBarInset},
                          kCloseWidth);
     setTabOrder(cbSOUND, Button1);
+
+    // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
+    Viewport3D1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Button1, Viewport3D1);
+    Viewport3D1->setAccessibleName(QStringLiteral("Die"));
+    Viewport3D1->setAccessibleDescription(QStringLiteral("Press to roll"));
+    Viewport3D1->installEventFilter(this);
+    TDieAccessible::Install(Viewport3D1, [this] { rollFromKeyboard(); });
 
     m_tonePlayer = new TTonePlayer(this);
 
@@ -113,6 +140,7 @@ void TZarvelForm::RoundCube1MouseDown(TObject3D*, TMouseButton, TShiftState Shif
 }
 
 void TZarvelForm::FloatAnimation3Finish(QObject*) {
+    announceLanding();
     if (!cbSOUND->isChecked())
         return;
     m_tonePlayer->Play(LoadToneClip(DiceNumber));
@@ -125,3 +153,34 @@ void TZarvelForm::Timer1Timer(QObject*) {
 }
 
 void TZarvelForm::Button1Click(QObject*) { close(); }
+
+bool TZarvelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Viewport3D1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool rollKey = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                             key->key() == Qt::Key_Enter;
+        if (rollKey && key->modifiers() == Qt::NoModifier) {
+            // Holding the key down must not queue rolls; each press counts once.
+            if (!key->isAutoRepeat())
+                rollFromKeyboard();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZarvelForm::rollFromKeyboard() {
+    // Exactly what a left press on the middle of the die would hand the handler.
+    const QPointF centre = QRectF(Viewport3D1->rect()).center();
+    const TRay ray = Viewport3D1->PickRay(centre);
+    RoundCube1MouseDown(RoundCube1, TMouseButton::Left, TShiftState{TShiftFlag::Left},
+                        static_cast<float>(centre.x()), static_cast<float>(centre.y()), ray.Origin,
+                        ray.Direction);
+}
+
+void TZarvelForm::announceLanding() {
+    // Screen readers speak a changed description of the focused object.
+    Viewport3D1->setAccessibleDescription(QStringLiteral("Showing %1").arg(DiceNumber));
+    QAccessibleEvent changed(Viewport3D1, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}

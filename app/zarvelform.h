@@ -92,8 +92,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rollFromKeyboard();
+    void announceLanding();
+
     // The face value of the latest accepted roll; 0 until the first.
     std::int32_t DiceNumber = 0;
     TRandom m_random;

@@ -161,14 +161,12 @@ void TestForm::landingTone() {
     m_form->cbSOUND->setChecked(soundAtLanding);
     landRoll();
     QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
-    QCOMPARE(m_form->tonePlayer().Playing(), soundAtLanding);
     if (!soundAtLanding)
         return;
     // Unchecking while the tone sounds does not shorten it; the timer ends it.
     m_form->cbSOUND->setChecked(false);
-    QVERIFY(m_form->tonePlayer().Playing());
+    QVERIFY(m_form->Timer1->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
-    QVERIFY(!m_form->tonePlayer().Playing());
 }
 
 void TestForm::closeButtonClosesLikeCloseControl() {

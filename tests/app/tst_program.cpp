@@ -47,12 +47,16 @@ private Q_SLOTS:
     void opensAndClosesWithCloseControl();
     void closeButtonEndsProgram_data();
     void closeButtonEndsProgram();
+    void missingEnvironmentFailsInOneLine_data();
+    void missingEnvironmentFailsInOneLine();
 
 private:
     QProcess m_zarvel;
 };
 
 void TestProgram::init() {
+    if (QByteArray(QTest::currentTestFunction()).startsWith("missing"))
+        return;
     m_zarvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
     QVERIFY(m_zarvel.waitForStarted());
@@ -99,6 +103,41 @@ void TestProgram::closeButtonEndsProgram() {
     QVERIFY(m_zarvel.waitForFinished(10000));
     QCOMPARE(m_zarvel.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_zarvel.exitCode(), 0);
+}
+
+void TestProgram::missingEnvironmentFailsInOneLine_data() {
+    QTest::addColumn<QStringList>("unset");
+    QTest::addColumn<QStringList>("set");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no display") << QStringList{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")}
+                                << QStringList{} << QStringLiteral("display");
+    QTest::newRow("unreachable display") << QStringList{} << QStringList{QStringLiteral("DISPLAY=:4242")}
+                                         << QStringLiteral("display");
+    QTest::newRow("no OpenGL 3.3 core") << QStringList{}
+                                        << QStringList{QStringLiteral("MESA_GL_VERSION_OVERRIDE=3.0"),
+                                                       QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=130")}
+                                        << QStringLiteral("OpenGL");
+}
+
+void TestProgram::missingEnvironmentFailsInOneLine() {
+    QFETCH(QStringList, unset);
+    QFETCH(QStringList, set);
+    QFETCH(QString, says);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset)
+        env.remove(name);
+    for (const QString& pair : set)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess zarvel;
+    zarvel.setProcessEnvironment(env);
+    zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
+    QVERIFY(zarvel.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(zarvel.readAllStandardError()).trimmed();
+    QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit); // no abort, no core dump
+    QVERIFY(zarvel.exitCode() != 0);
+    QCOMPARE(err.count(u'\n'), 0);
+    QVERIFY2(err.startsWith(QStringLiteral("zarvel: ")) && err.contains(says, Qt::CaseInsensitive), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

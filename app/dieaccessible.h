@@ -1,0 +1,23 @@
+#pragma once
+// How the 3D view presents itself to assistive technology: as the die, a button whose press
+// action rolls it, named "Die" and described by the face it shows.
+
+#include <QAccessibleWidget>
+
+#include <functional>
+
+class TDieAccessible final : public QAccessibleWidget {
+public:
+    TDieAccessible(QWidget* view, std::function<void()> roll);
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+    // Registers the interface for `view`, which rolls through `roll`. Qt asks the factory only for
+    // objects it has no interface for yet, so the view is matched by its own pointer.
+    static void Install(QWidget* view, std::function<void()> roll);
+
+private:
+    std::function<void()> m_roll;
+};
