@@ -2,12 +2,12 @@
 // The program embeds the committed copies in assets/; run this after changing the generator and
 // commit what it writes (the clip tests compare the two).
 
+#include "toneclip.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
-
-#include "toneclip.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const TToneNote& note : kToneNotes) {
-        const QString path = dir.filePath(
-            QLatin1String(note.resource.data(), qsizetype(note.resource.size())) +
-            QLatin1String(".wav"));
+        const QString path =
+            dir.filePath(QLatin1String(note.resource.data(), qsizetype(note.resource.size())) +
+                         QLatin1String(".wav"));
         QFile file(path);
         const QByteArray clip = MakeToneClip(note.hz);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -2,7 +2,6 @@
 
 #include <QtEndian>
 #include <QtGlobal>
-
 #include <cmath>
 #include <numbers>
 

@@ -10,22 +10,21 @@
 // samples (at most half a sample of phase).
 
 #include <QByteArray>
-
 #include <array>
 #include <chrono>
 #include <string_view>
 
-inline constexpr int kToneSampleRate = 44100;      // frames per second
+inline constexpr int kToneSampleRate = 44100; // frames per second
 inline constexpr int kToneChannels = 1;
 inline constexpr int kToneBitsPerSample = 16;
-inline constexpr int kTonePeak = 32766;            // sample units; one below full scale
+inline constexpr int kTonePeak = 32766; // sample units; one below full scale
 inline constexpr std::chrono::milliseconds kToneClipSpan{100};
 inline constexpr int kWavHeaderBytes = 44;
 
 struct TToneNote {
-    int value;                   // face value of the die
-    std::string_view resource;   // name of the embedded clip, as in RESOURCE_1
-    std::string_view note;       // scientific pitch notation
+    int value;                 // face value of the die
+    std::string_view resource; // name of the embedded clip, as in RESOURCE_1
+    std::string_view note;     // scientific pitch notation
     double hz;
 };
 

@@ -1,9 +1,9 @@
 #include "toneresource.h"
 
+#include "toneclip.h"
+
 #include <QFile>
 #include <QString>
-
-#include "toneclip.h"
 
 // The resources are compiled into this static library and nothing references their object file,
 // so the linker would drop it, and with it their registration, without this call. Q_INIT_RESOURCE
@@ -26,7 +26,8 @@ QByteArray load(const TToneNote& note) {
     registerToneResources();
     QFile file(QLatin1String(":/tones/") + resourceName(note) + QLatin1String(".wav"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("LoadToneResource: %s is not embedded in this program", qPrintable(file.fileName()));
+        qWarning("LoadToneResource: %s is not embedded in this program",
+                 qPrintable(file.fileName()));
         return {};
     }
     return file.readAll();

@@ -10,5 +10,6 @@
 // Empty for any other name.
 QByteArray LoadToneResource(QStringView name);
 
-// The clip for die face `value`, 1 to 6. Empty, with a warning naming the value, outside that range.
+// The clip for die face `value`, 1 to 6. Empty, with a warning naming the value, outside that
+// range.
 QByteArray LoadToneClip(int value);

@@ -1,16 +1,15 @@
 // The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/
 // and the embedded resources the program loads them from.
+#include "toneclip.h"
+#include "toneresource.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
-
 #include <cmath>
 #include <limits>
-
-#include "toneclip.h"
-#include "toneresource.h"
 
 namespace {
 
@@ -140,8 +139,9 @@ void TestToneClip::clipLoopsSeamlessly() {
     // the largest in-clip step: F4's cycles end 0.44 sample short, so its seam spans 1.44 steps;
     // G4's end exactly half a sample long, so its seam spans half a step.
     const int seam = s[0] - s[n - 1];
-    QVERIFY2(2 * seam + 2 >= largestStep && 2 * seam <= 3 * largestStep + 2,
-             qPrintable(QStringLiteral("seam step %1, largest step %2").arg(seam).arg(largestStep)));
+    QVERIFY2(
+        2 * seam + 2 >= largestStep && 2 * seam <= 3 * largestStep + 2,
+        qPrintable(QStringLiteral("seam step %1, largest step %2").arg(seam).arg(largestStep)));
 
     // Looped, it holds exactly its whole cycles: one rising crossing per cycle, the seam's
     // included.

@@ -1,0 +1,71 @@
+#include "toneplayer.h"
+
+#include "pcm16wav.h"
+#include "toneworker.h"
+
+#include <QThread>
+#include <optional>
+
+TTonePlayer::TTonePlayer(QObject* parent) : QObject(parent) {}
+
+TTonePlayer::~TTonePlayer() {
+    if (!m_thread)
+        return;
+    // Voids every command still queued, so a thread that wakes up late plays nothing more.
+    m_worker->latestCommand.store(++m_commands);
+    // The sink belongs to the audio thread and must be destroyed there: the deferred delete runs
+    // on that thread as its event loop ends.
+    m_worker->deleteLater();
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(kShutdownWait)))
+        return;
+    // The thread is blocked inside the audio system, typically waiting for a server that no
+    // longer answers. Destroying a running QThread is fatal and killing it would leave the audio
+    // library's locks held, so let it go: once the call returns, the thread runs the queued quit,
+    // deletes the worker and ends; the QThread object is then deleted on this thread's event loop
+    // (or, at process exit, left to the operating system).
+    qWarning("TTonePlayer: the audio thread did not finish within %lld ms; leaving it to end "
+             "on its own",
+             static_cast<long long>(kShutdownWait.count()));
+    QThread* thread = m_thread.release();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
+template <class F> void TTonePlayer::post(F&& command) {
+    if (!m_thread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("zarvel-audio"));
+        m_worker = new TToneWorker(kStopFade, kSinkLatency, kStreamLeadIn);
+        m_worker->moveToThread(m_thread.get());
+        m_thread->start(QThread::HighPriority);
+    }
+    const quint64 id = ++m_commands;
+    m_worker->latestCommand.store(id);
+    TToneWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, id, command = std::forward<F>(command)] {
+            if (worker->latestCommand.load() == id)
+                command(worker);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TTonePlayer::Play(QByteArray wav) {
+    QString why;
+    std::optional<TPcm16Wav> clip = ParsePcm16Wav(wav, &why);
+    if (!clip) {
+        qWarning("TTonePlayer::Play: refused a malformed WAV image: %s", qPrintable(why));
+        Stop();
+        return false;
+    }
+    post([clip = std::move(*clip)](TToneWorker* worker) { worker->play(clip); });
+    return true;
+}
+
+void TTonePlayer::Stop() {
+    if (m_thread)
+        post([](TToneWorker* worker) { worker->stop(); });
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Plays one looping tone at a time from a WAV image in memory.
+//
+// Play and Stop only post a request to the player's audio thread and return at once: the calling
+// (UI) thread never waits on the audio system, even when the sound server has frozen. The thread
+// and the audio output are made on the first Play, so a program that never plays pays nothing for
+// audio at start-up. With no sound server or output device every Play is silently ignored after a
+// single warning per process.
+//
+// Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back
+// by then sounds again from the next Play; one that comes back later, or that was not there when
+// the first Play looked, is never used (Qt gives up and offers no call to make it try again). Qt's
+// audio engine also belongs to the thread that first used it, so only while the first player of a
+// process lives can that reconnection happen; Zarvel has one player for its whole run.
+
+#include <QByteArray>
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+class QThread;
+class TToneWorker;
+
+class TTonePlayer final : public QObject {
+    Q_OBJECT
+public:
+    // Length of the ramp to silence on Stop (and between two tones): long enough that the cut is
+    // not heard as a click, short enough to read as an immediate stop.
+    static constexpr std::chrono::milliseconds kStopFade{5};
+    // Latency asked of the sound server for the stream: its buffer plus the server's own. It bounds
+    // the delay from Stop, or from a Play that replaces a sound, to the change being heard (40 to
+    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's PulseAudio sink
+    // refills only in whole 20 ms periods on a 20 ms timer: asking for 40 ms never starts playing,
+    // 60-73 ms leaves gaps (clicks) on a busy machine, 80 ms does not. Onset does not depend on it,
+    // because the sink fills its whole buffer at once when the stream starts.
+    static constexpr std::chrono::milliseconds kSinkLatency{80};
+    // Silence at the start of each new stream, ahead of the tone. The server may drop the first
+    // few ms of a stream it mixes into a running sink (up to 5 ms measured); what it drops is then
+    // silence, and the tone still starts on its zero crossing instead of mid-wave with a click. It
+    // also evens out the two ends of a tone: Stop is heard only after the audio already queued
+    // (40-60 ms), a new stream about 20 ms after Play plus this, so a tone stopped 500 ms after
+    // Play is heard for about 500 ms (505-525 measured) rather than 530.
+    static constexpr std::chrono::milliseconds kStreamLeadIn{20};
+    // How long destruction waits for the audio thread to finish before leaving it behind.
+    static constexpr std::chrono::milliseconds kShutdownWait{300};
+
+    explicit TTonePlayer(QObject* parent = nullptr);
+    // Stops the sound and ends the audio thread. If that thread is stuck in the audio system (a
+    // frozen server), waits kShutdownWait at most, then leaves it to finish and clean up on its
+    // own.
+    ~TTonePlayer() override;
+
+    // Starts looping `wav`, a RIFF/WAVE image of 16-bit PCM (see ParsePcm16Wav), replacing the
+    // sound that plays. The player keeps its own (implicitly shared) copy of the bytes. A malformed
+    // image is refused with a warning that says what was wrong: the current sound stops and Play
+    // returns false.
+    bool Play(QByteArray wav);
+    // Ends the sound with a kStopFade ramp, kSinkLatency from now at most. Nothing if silent.
+    void Stop();
+
+private:
+    template <class F> void post(F&& command);
+
+    std::unique_ptr<QThread> m_thread;
+    TToneWorker* m_worker = nullptr; // lives on m_thread
+    quint64 m_commands = 0;
+};

@@ -1,0 +1,120 @@
+#include "toneworker.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QMediaDevices>
+
+namespace {
+
+// One warning per process: with no sound server every landing would otherwise repeat it.
+std::atomic_flag g_warnedNoOutput = ATOMIC_FLAG_INIT;
+
+} // namespace
+
+TToneWorker::TToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
+                         std::chrono::microseconds leadIn)
+    : m_sinkLatency(sinkLatency), m_leadIn(leadIn), m_device(fade, this), m_release(this) {
+    m_release.setSingleShot(true);
+    m_release.setTimerType(Qt::PreciseTimer);
+    connect(&m_release, &QTimer::timeout, this, [this] {
+        // An idle sink still wakes the audio thread every period; a stopped one costs nothing and
+        // starts again in about the time a first period takes to fill.
+        if (m_sink && m_device.silent())
+            m_sink->stop();
+    });
+    m_device.onSilent = [this] { onSilent(); };
+}
+
+TToneWorker::~TToneWorker() {
+    dropSink();
+}
+
+void TToneWorker::play(const TPcm16Wav& clip) {
+    m_release.stop();
+    if (m_sink &&
+        (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
+        // A stream has one format; Zarvel's clips share theirs, so this cut never happens there.
+        dropSink();
+        m_device.clear();
+    }
+    m_device.play(clip);
+    if (!ensureSink(clip)) {
+        m_device.clear();
+        return;
+    }
+    if (m_sink->state() == QAudio::StoppedState) {
+        // Qt keeps the buffer the server granted as the size to ask for next time, and the server
+        // grants less than asked, so without this each restart would ask for less.
+        m_sink->setBufferSize(m_requestBytes);
+        m_device.delay(
+            qsizetype(std::chrono::duration<double>(m_leadIn).count() * clip.sampleRate));
+        m_sink->start(&m_device);
+    }
+}
+
+void TToneWorker::stop() {
+    m_device.stop();
+}
+
+bool TToneWorker::ensureSink(const TPcm16Wav& clip) {
+    if (m_sink)
+        return true;
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull()) {
+        if (!g_warnedNoOutput.test_and_set())
+            qWarning("TTonePlayer: no audio output (no sound server or device); tones stay silent");
+        return false;
+    }
+    m_format.setSampleRate(clip.sampleRate);
+    m_format.setChannelCount(clip.channels);
+    m_format.setSampleFormat(QAudioFormat::Int16);
+    if (!output.isFormatSupported(m_format)) {
+        if (!g_warnedNoOutput.test_and_set())
+            qWarning(
+                "TTonePlayer: %s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
+                qPrintable(output.description()), clip.sampleRate, clip.channels);
+        return false;
+    }
+    m_sink = std::make_unique<QAudioSink>(output, m_format);
+    m_requestBytes =
+        qsizetype(std::chrono::duration<double>(m_sinkLatency).count() * clip.sampleRate) *
+        clip.frameBytes();
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, &TToneWorker::onSinkState);
+    return true;
+}
+
+void TToneWorker::dropSink() {
+    m_release.stop();
+    if (!m_sink)
+        return;
+    m_sink->disconnect(this);
+    m_sink->stop();
+    m_sink.reset();
+}
+
+void TToneWorker::onSinkState(QAudio::State state) {
+    if (!m_sink || state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
+        return;
+    // The stream failed (the server went away, the device vanished). Make a new sink on the next
+    // play, from whatever output is the default by then, so that a server Qt has reconnected to
+    // (see toneplayer.h) is used again. Not from inside the sink's own signal.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_sink && m_sink->state() == QAudio::StoppedState &&
+                m_sink->error() != QAudio::NoError) {
+                dropSink();
+                m_device.clear();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TToneWorker::onSilent() {
+    if (!m_sink)
+        return;
+    // The faded-out tail is still in the sink's buffer and the server's; let it play out.
+    const double bufferSeconds =
+        double(m_sink->bufferSize()) / (m_format.bytesPerFrame() * m_format.sampleRate());
+    m_release.start(std::chrono::milliseconds(qint64(bufferSeconds * 2000) + 50));
+}

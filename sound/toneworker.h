@@ -1,0 +1,46 @@
+#pragma once
+// The audio side of TTonePlayer. It lives on the player's audio thread and is called there only,
+// through queued calls, so that nothing the audio system does (open a stream, wait for a frozen
+// sound server) ever holds up the thread that asked for a tone.
+
+#include "loopdevice.h"
+
+#include <QAudio>
+#include <QAudioFormat>
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class QAudioSink;
+
+class TToneWorker final : public QObject {
+    Q_OBJECT
+public:
+    TToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
+                std::chrono::microseconds leadIn);
+    ~TToneWorker() override;
+
+    void play(const TPcm16Wav& clip);
+    void stop();
+
+    // The number of the newest command the player has sent. A queued command that finds a newer
+    // one behind it is dropped: after a stall, only the latest wish is acted on, not a backlog of
+    // tones that are no longer wanted. Written by the player's thread, read here.
+    std::atomic<quint64> latestCommand{0};
+
+private:
+    bool ensureSink(const TPcm16Wav& clip);
+    void dropSink();
+    void onSinkState(QAudio::State state);
+    void onSilent();
+
+    std::chrono::microseconds m_sinkLatency;
+    std::chrono::microseconds m_leadIn;
+    TLoopDevice m_device;
+    std::unique_ptr<QAudioSink> m_sink; // made on the first play, remade after it fails
+    QAudioFormat m_format;              // of m_sink
+    qsizetype m_requestBytes = 0;       // m_sinkLatency in m_format
+    QTimer m_release;                   // stops the sink once silence has reached the speaker
+};

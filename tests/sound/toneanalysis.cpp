@@ -1,0 +1,55 @@
+#include "toneanalysis.h"
+
+#include <cstdlib>
+
+namespace toneanalysis {
+
+QList<TSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames) {
+    QList<TSpan> spans;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i])) <= threshold)
+            continue;
+        if (!spans.isEmpty() && i - spans.last().end < quietFrames)
+            spans.last().end = i + 1;
+        else
+            spans.append({i, i + 1});
+    }
+    return spans;
+}
+
+QList<double> risingCrossings(const QList<qint16>& samples, qsizetype from, qsizetype to,
+                              int hysteresis) {
+    QList<double> crossings;
+    bool armed = false;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < std::min(to, samples.size()); ++i) {
+        if (samples[i] < -hysteresis)
+            armed = true;
+        if (armed && samples[i] <= 0 && samples[i + 1] > 0) {
+            crossings.append(double(i) + double(-samples[i]) / double(samples[i + 1] - samples[i]));
+            armed = false;
+        }
+    }
+    return crossings;
+}
+
+double crossingFrequency(const QList<double>& crossings, int rate) {
+    if (crossings.size() < 2)
+        return 0;
+    return double(crossings.size() - 1) * rate / (crossings.last() - crossings.first());
+}
+
+int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to) {
+    int largest = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < std::min(to, samples.size()); ++i)
+        largest = std::max(largest, std::abs(int(samples[i + 1]) - int(samples[i])));
+    return largest;
+}
+
+int peak(const QList<qint16>& samples, qsizetype from, qsizetype to) {
+    int p = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, samples.size()); ++i)
+        p = std::max(p, std::abs(int(samples[i])));
+    return p;
+}
+
+} // namespace toneanalysis

@@ -1,0 +1,35 @@
+#pragma once
+// Measurements on recorded mono 16-bit audio, in sample positions of the recording.
+
+#include <QList>
+#include <QtGlobal>
+
+namespace toneanalysis {
+
+// A run of sound: every sample in [begin, end) belongs to it, and no gap inside it holds
+// `quietFrames` samples in a row at or below the threshold.
+struct TSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype length() const { return end - begin; }
+};
+
+// The runs of sound in `samples`, louder than `threshold` in magnitude.
+QList<TSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames);
+
+// Rising zero crossings in [from, to), at fractional sample positions by linear interpolation.
+// A crossing counts only after the signal has been below -hysteresis since the previous one, so
+// that noise around zero in silence or in a fade's tail is not read as cycles.
+QList<double> risingCrossings(const QList<qint16>& samples, qsizetype from, qsizetype to,
+                              int hysteresis);
+
+// Mean frequency in Hz over the crossings (first to last), at `rate`; 0 with fewer than two.
+double crossingFrequency(const QList<double>& crossings, int rate);
+
+// Largest |s[i+1] - s[i]| for i, i + 1 in [from, to).
+int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to);
+
+// Largest |s[i]| in [from, to).
+int peak(const QList<qint16>& samples, qsizetype from, qsizetype to);
+
+} // namespace toneanalysis
