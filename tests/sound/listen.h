@@ -1,0 +1,31 @@
+#pragma once
+// Plays one tone for 300 ms and records it from `sink`: the pitch heard, or 0 for silence.
+// For tests that only ask whether the player sounds at all.
+
+#include "monitorrecorder.h"
+#include "toneanalysis.h"
+#include "toneplayer.h"
+#include "toneresource.h"
+
+#include <QString>
+#include <QtTest>
+
+inline double heardPitch(TTonePlayer& player, const QString& sink, int value) {
+    using namespace toneanalysis;
+    TMonitorRecorder recorder(sink);
+    QString why;
+    if (!recorder.start(&why)) {
+        qWarning("recording from %s failed: %s", qPrintable(sink), qPrintable(why));
+        return 0;
+    }
+    player.Play(LoadToneClip(value));
+    QTest::qWait(300);
+    player.Stop();
+    QTest::qWait(150);
+    const QList<qint16> s = recorder.stop();
+    const QList<TSpan> spans = soundSpans(s, 1000, TMonitorRecorder::kRate / 100);
+    if (spans.isEmpty())
+        return 0;
+    return crossingFrequency(risingCrossings(s, spans.first().begin, spans.first().end, 1000),
+                             TMonitorRecorder::kRate);
+}

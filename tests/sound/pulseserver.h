@@ -1,0 +1,38 @@
+#pragma once
+// A PulseAudio server of the test's own: one null sink, a private socket, no other clients. The
+// tests that freeze, kill or restart a server do it to this one, never to one they did not start.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class TPulseServer {
+public:
+    static constexpr const char* kSink = "zarvel_private";
+
+    // The server listens at `socketPath` (made if missing) once started.
+    explicit TPulseServer(QString socketPath);
+    ~TPulseServer();
+    TPulseServer(const TPulseServer&) = delete;
+    TPulseServer& operator=(const TPulseServer&) = delete;
+
+    static bool available(); // the pulseaudio program is installed
+
+    // Starts the server and returns once it answers. False, with the reason, if it does not.
+    bool start(QString* why);
+    // Ends the server (SIGTERM, then SIGKILL) and waits for it.
+    void stop();
+    // SIGSTOP / SIGCONT: a server that neither answers nor closes its clients' connections.
+    void freeze();
+    void thaw();
+
+    // For PULSE_SERVER.
+    QString address() const { return QStringLiteral("unix:") + m_socket; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QString m_socket;
+    QTemporaryDir m_state;
+    QProcess m_process;
+    bool m_frozen = false;
+};

@@ -1,0 +1,82 @@
+// A sound server that stops answering (SIGSTOP) never holds up the thread that plays: Play, Stop
+// and the player's destruction return while it is frozen, and once it runs again the abandoned
+// audio thread ends by itself and a new player sounds. Uses a server of its own.
+#include "listen.h"
+#include "pulseserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+} // namespace
+
+class TestToneFrozenServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void frozenServerNeverBlocksTheCaller();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TPulseServer> m_server;
+};
+
+void TestToneFrozenServer::initTestCase() {
+    if (!TPulseServer::available())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    QString why;
+    QVERIFY2(m_server->start(&why), qPrintable(why));
+    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+}
+
+void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
+    const QString sink = QString::fromLatin1(TPulseServer::kSink);
+    {
+        TTonePlayer player;
+        QVERIFY(heardPitch(player, sink, 6) > 0);
+    }
+    // Qt's audio engine keeps threads of its own from here on; ours is the only one that comes and
+    // goes with a player.
+    const int idleThreads = threadCount();
+
+    auto player = std::make_unique<TTonePlayer>();
+    QVERIFY(heardPitch(*player, sink, 5) > 0);
+    // Once the silence has played out the player closes its stream, so the next Play has to open
+    // one: the call that waits for the server's answer, the worst moment for it to freeze.
+    QTest::qWait(400);
+    m_server->freeze();
+    QElapsedTimer clock;
+    qint64 slowestCall = 0;
+    for (int landing = 0; landing < 5; ++landing) {
+        clock.start();
+        player->Play(LoadToneClip(1 + landing));
+        slowestCall = std::max(slowestCall, clock.nsecsElapsed());
+        QTest::qWait(200);
+        clock.start();
+        player->Stop();
+        slowestCall = std::max(slowestCall, clock.nsecsElapsed());
+        QTest::qWait(100);
+    }
+    clock.start();
+    player.reset(); // waits TTonePlayer::kShutdownWait at most, then leaves the thread behind
+    qInfo("while frozen: slowest Play/Stop %.3f ms, destruction %.1f ms", slowestCall / 1e6,
+          clock.nsecsElapsed() / 1e6);
+
+    m_server->thaw();
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idleThreads, 10000);
+    TTonePlayer after;
+    QVERIFY(heardPitch(after, sink, 4) > 0);
+}
+
+QTEST_GUILESS_MAIN(TestToneFrozenServer)
+#include "tst_tonefrozenserver.moc"

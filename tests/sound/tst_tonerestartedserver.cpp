@@ -1,0 +1,55 @@
+// A sound server that goes away and comes back soon is used again: after it restarts, a later
+// Play sounds. Uses a server of its own, restarted on the same socket.
+#include "listen.h"
+#include "pulseserver.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestToneRestartedServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void playSoundsAgainAfterServerRestart();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_socket;
+};
+
+void TestToneRestartedServer::initTestCase() {
+    if (!TPulseServer::available())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    m_socket = m_dir.filePath(QStringLiteral("pulse/native"));
+    qputenv("PULSE_SERVER", QByteArray("unix:") + m_socket.toLocal8Bit());
+}
+
+void TestToneRestartedServer::playSoundsAgainAfterServerRestart() {
+    const QString sink = QString::fromLatin1(TPulseServer::kSink);
+    QString why;
+    auto server = std::make_unique<TPulseServer>(m_socket);
+    QVERIFY2(server->start(&why), qPrintable(why));
+    TTonePlayer player;
+    QVERIFY(heardPitch(player, sink, 6) > 0);
+
+    server.reset();
+    // A landing while the server is away: silent, and the player notices the lost stream.
+    player.Play(LoadToneClip(2));
+    QTest::qWait(200);
+    player.Stop();
+    QElapsedTimer sinceRestart;
+    server = std::make_unique<TPulseServer>(m_socket);
+    QVERIFY2(server->start(&why), qPrintable(why));
+    sinceRestart.start();
+
+    // Qt reconnects 3 s after it lost the server; landings before that are silent.
+    double hz = 0;
+    for (int landing = 0; landing < 12 && hz == 0; ++landing)
+        hz = heardPitch(player, sink, 5);
+    qInfo("heard again %.1f s after the restart", sinceRestart.elapsed() / 1000.0);
+    QVERIFY2(std::abs(hz - 392.0) < 2.0, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
+}
+
+QTEST_GUILESS_MAIN(TestToneRestartedServer)
+#include "tst_tonerestartedserver.moc"
