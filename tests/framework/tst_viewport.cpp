@@ -1,0 +1,293 @@
+// The 3D view under a real display: its camera, what it draws, when it draws, and where presses go.
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "gldrivers.h"
+#include "light.h"
+#include "meshes.h"
+#include "viewport3d.h"
+
+namespace {
+
+constexpr QSize kViewSize{400, 500};
+constexpr QPoint kCentre{200, 250};
+constexpr QPoint kBackground{30, 470}; // well clear of the cube in the middle
+constexpr QRgb kPaleTurquoise = 0xFFAFEEEE;
+
+// The window the view fills; it sees the presses the view passes on.
+class THost : public QWidget {
+public:
+    int Presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        ++Presses;
+        event->accept();
+    }
+};
+
+struct TPress {
+    TObject3D* Sender;
+    TMouseButton Button;
+    TShiftState Shift;
+    float X, Y;
+    QVector3D RayPos, RayDir;
+};
+
+} // namespace
+
+class TestViewport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THost> m_host;
+    TViewport3D* m_view = nullptr;
+    TRoundCube* m_cube = nullptr;
+    std::vector<TPress> m_presses;
+
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = {}) {
+        // Through the window system, so Qt itself picks the widget under the pointer.
+        QTest::mouseClick(m_host->windowHandle(), button, modifiers,
+                          m_view->mapTo(m_host.get(), at));
+    }
+
+    void waitForFrame() {
+        const quint64 before = m_view->FramesDrawn();
+        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > before; }));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_host = std::make_unique<THost>();
+        m_host->resize(kViewSize);
+        m_view = new TViewport3D(m_host.get());
+        m_view->setGeometry(QRect(QPoint(), kViewSize));
+        new TLight(m_view->Root());
+        m_cube = new TRoundCube(m_view->Root());
+        m_cube->SetSize({6, 6, 6});
+        m_cube->HitTest = true;
+        m_presses.clear();
+        m_cube->OnMouseDown = [this](TObject3D* sender, TMouseButton button, TShiftState shift,
+                                     float x, float y, QVector3D rayPos, QVector3D rayDir) {
+            m_presses.push_back({sender, button, shift, x, y, rayPos, rayDir});
+        };
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > 0; }));
+    }
+
+    void cleanup() { m_host.reset(); }
+    void cleanupTestCase() { PinLoadedGLDrivers(); }
+
+    void probeFindsCoreProfile() {
+        QString why = QStringLiteral("untouched");
+        QVERIFY2(TViewport3D::ProbeOpenGL(&why), qPrintable(why));
+        QCOMPARE(why, QStringLiteral("untouched"));
+        QVERIFY(m_view->GLError().isEmpty());
+    }
+
+    // In world terms: the eye at (0, -6.840, -18.794) looking at the origin, 20 degrees above the
+    // horizontal plane; 45 degrees vertical field of view, the horizontal one following the view's
+    // 400 x 500 aspect.
+    void builtInCamera_data() {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<double>("degreesOffAxis");
+        QTest::addColumn<QVector3D>("towards");
+        const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
+        const QVector3D screenUp(0, -std::cos(elevation),
+                                 std::sin(elevation)); // (0, -0.940, 0.342)
+        QTest::newRow("centre") << QPointF(200, 250) << 0.0 << QVector3D();
+        QTest::newRow("top edge") << QPointF(200, 0) << 22.5 << screenUp;
+        QTest::newRow("bottom edge") << QPointF(200, 500) << 22.5 << -screenUp;
+        // atan(tan(22.5 degrees) * 400 / 500)
+        QTest::newRow("right edge") << QPointF(400, 250) << 18.3346 << QVector3D(1, 0, 0);
+        QTest::newRow("left edge") << QPointF(0, 250) << 18.3346 << QVector3D(-1, 0, 0);
+    }
+    void builtInCamera() {
+        QFETCH(QPointF, at);
+        QFETCH(double, degreesOffAxis);
+        QFETCH(QVector3D, towards);
+        const QVector3D eye(0, -6.840f, -18.794f);
+        const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
+        const QVector3D forward(0, std::sin(elevation), std::cos(elevation));
+        const TRay ray = m_view->PickRay(at);
+        QCOMPARE_LE((ray.Origin - eye).length(), 2e-3f);
+        QCOMPARE_LE(std::abs(ray.Direction.length() - 1), 1e-6f);
+        const double off = qRadiansToDegrees(
+            std::atan2(QVector3D::crossProduct(ray.Direction, forward).length(),
+                       QVector3D::dotProduct(ray.Direction, forward)));
+        QCOMPARE_LE(std::abs(off - degreesOffAxis), 0.01);
+        if (!towards.isNull()) {
+            const QVector3D sideways =
+                ray.Direction - forward * QVector3D::dotProduct(ray.Direction, forward);
+            QCOMPARE_GE(QVector3D::dotProduct(sideways.normalized(), towards), 0.999f);
+        }
+    }
+
+    void clearsToBackground() {
+        QImage image = m_view->grabFramebuffer();
+        QCOMPARE(image.size(), kViewSize * m_view->devicePixelRatio());
+        for (QPoint corner :
+             {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+              QPoint(image.width() - 1, image.height() - 1)})
+            QCOMPARE(image.pixel(corner), kPaleTurquoise);
+        QVERIFY(image.pixel(kCentre) != kPaleTurquoise);
+
+        m_view->SetColor(Qt::black);
+        image = m_view->grabFramebuffer();
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void fourSamples() { QCOMPARE(m_view->FramebufferSamples(), TViewport3D::kSamples); }
+
+    // Ticks only mark the scene changed; the view paints once for any number of changes.
+    void drawsOnlyWhenChanged() {
+        QTest::qWait(100); // let the first expose settle
+        const quint64 settled = m_view->FramesDrawn();
+        QTest::qWait(200);
+        QCOMPARE(m_view->FramesDrawn(), settled);
+
+        for (int i = 1; i <= 10; ++i)
+            m_cube->SetRotationAngle(TAxis::Y, 3.0f * i);
+        waitForFrame();
+        QTest::qWait(200);
+        QCOMPARE(m_view->FramesDrawn(), settled + 1);
+    }
+
+    void pressOnObject() {
+        click(kCentre, Qt::LeftButton, Qt::ShiftModifier);
+        click(kCentre, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(m_presses.size(), 2u);
+        const TPress& left = m_presses[0];
+        QCOMPARE(left.Sender, m_cube);
+        QCOMPARE(left.Button, TMouseButton::Left);
+        QCOMPARE(left.Shift, (TShiftState{TShiftFlag::Left, TShiftFlag::Shift}));
+        QCOMPARE(left.X, 200.0f);
+        QCOMPARE(left.Y, 250.0f);
+        const TRay ray = m_view->PickRay(kCentre);
+        QCOMPARE(left.RayPos, ray.Origin);
+        QCOMPARE(left.RayDir, ray.Direction);
+        QCOMPARE(m_presses[1].Button, TMouseButton::Right);
+        QCOMPARE(m_presses[1].Shift,
+                 (TShiftState{TShiftFlag::Right, TShiftFlag::Ctrl, TShiftFlag::Alt}));
+        QCOMPARE(m_host->Presses, 0);
+
+        click(kBackground);
+        QCOMPARE(m_presses.size(), 2u);
+        QCOMPARE(m_host->Presses, 1);
+        QCOMPARE(m_view->ObjectAt(kBackground), nullptr);
+        QCOMPARE(m_view->ObjectAt(kCentre), m_cube);
+    }
+
+    void objectWithoutHandlerSwallowsPress() {
+        m_cube->OnMouseDown = nullptr;
+        click(kCentre);
+        QCOMPARE(m_host->Presses, 0);
+    }
+
+    // Child widgets drawn over the picture get a press only where no 3D object takes it; that
+    // holds for widgets added after the view was shown and for double clicks.
+    void pressesOverChildWidgets_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<bool>("toObject");
+        QTest::newRow("over object") << kCentre << false << false << true;
+        QTest::newRow("over background") << kBackground << false << false << false;
+        QTest::newRow("nested, over object") << kCentre << true << false << true;
+        QTest::newRow("nested, over background") << kBackground << true << false << false;
+        QTest::newRow("double click over object") << kCentre << false << true << true;
+    }
+    void pressesOverChildWidgets() {
+        QFETCH(QPoint, at);
+        QFETCH(bool, nested);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, toObject);
+        QWidget* parent = m_view;
+        if (nested) {
+            auto* bar = new QWidget(m_view);
+            bar->setGeometry(m_view->rect());
+            bar->show();
+            parent = bar;
+        }
+        auto* button = new QPushButton(QStringLiteral("X"), parent);
+        button->setGeometry(QRect(QPoint(), QSize(40, 40))
+                                .translated(parent->mapFrom(m_view, at) - QPoint(20, 20)));
+        button->show();
+        int buttonPresses = 0;
+        connect(button, &QPushButton::pressed, this, [&] { ++buttonPresses; });
+        QTest::qWait(50);
+
+        const QPoint inWindow = m_view->mapTo(m_host.get(), at);
+        if (doubleClick) {
+            QTest::mouseDClick(m_host->windowHandle(), Qt::LeftButton, {}, inWindow);
+        } else {
+            click(at);
+        }
+        // A double click is a press followed by a double-click press.
+        const int presses = doubleClick ? 2 : 1;
+        QCOMPARE(static_cast<int>(m_presses.size()), toObject ? presses : 0);
+        QCOMPARE(buttonPresses, toObject ? 0 : presses);
+    }
+
+    // Moving the view into another window recreates its context: GL objects of the old one are
+    // freed with it and the view draws again in the new one.
+    void survivesNewContext() {
+        const QImage before = m_view->grabFramebuffer();
+        const quint64 frames = m_view->FramesDrawn();
+        bool oldContextDestroyed = false;
+        connect(m_view->context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                [&] { oldContextDestroyed = true; });
+        THost other;
+        other.resize(kViewSize);
+        m_view->setParent(&other);
+        m_view->show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > frames; }));
+        QVERIFY(m_view->GLError().isEmpty());
+        const QImage after = m_view->grabFramebuffer();
+        QVERIFY(oldContextDestroyed);
+        QCOMPARE(m_view->FramebufferSamples(), TViewport3D::kSamples);
+        QCOMPARE(after, before);
+        m_view->setParent(m_host.get()); // back, so the host deletes it
+        m_view->show();
+        QCOMPARE(m_view->grabFramebuffer(), before);
+    }
+
+    // A context without the core profile: the view says why once and draws nothing, without
+    // crashing; presses still reach the objects, which are picked on the CPU.
+    void withoutCoreProfile() {
+        THost host;
+        host.resize(kViewSize);
+        auto* view = new TViewport3D(&host);
+        view->setGeometry(QRect(QPoint(), kViewSize));
+        QSurfaceFormat legacy = TViewport3D::RequiredFormat();
+        legacy.setVersion(2, 1);
+        legacy.setProfile(QSurfaceFormat::NoProfile);
+        view->setFormat(legacy);
+        auto* cube = new TRoundCube(view->Root());
+        cube->SetSize({6, 6, 6});
+        cube->HitTest = true;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("TViewport3D: drawing nothing")));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitFor([&] { return view->FramesDrawn() > 0; }));
+        QVERIFY2(view->GLError().contains(QStringLiteral("core")), qPrintable(view->GLError()));
+        QCOMPARE(view->FramebufferSamples(), 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TViewport3D")));
+        cube->SetPosition({1, 0, 0});
+        QVERIFY(QTest::qWaitFor([&] { return view->FramesDrawn() > 1; }));
+        QCOMPARE(view->ObjectAt(kCentre), cube);
+    }
+};
+
+QTEST_MAIN(TestViewport)
+#include "tst_viewport.moc"
