@@ -1,0 +1,199 @@
+// The die model as built: its tree, where every pip ends up on the die, its materials and light,
+// and which object a press goes to.
+
+#include <QTest>
+
+#include <memory>
+
+#include "diemodel.h"
+#include "picking.h"
+
+Q_DECLARE_METATYPE(TRay)
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+// Where the built-in camera's eye is, in world terms.
+const QVector3D kEye(0, -6.840f, -18.794f);
+
+TRay fromEye(QVector3D target) { return {kEye, (target - kEye).normalized()}; }
+
+} // namespace
+
+class TestDieModel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TDummy> m_root;
+    std::unique_ptr<QObject> m_owner;
+    TDummy* m_pose = nullptr;
+    TDieModel m_die;
+
+    template <typename T> T* find(const QString& name) const {
+        return m_root->findChild<T*>(name);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_root = std::make_unique<TDummy>();
+        m_owner = std::make_unique<QObject>();
+        m_pose = new TDummy(m_root.get());
+        m_die = BuildDieModel(m_pose, m_owner.get());
+    }
+    void cleanup() {
+        m_root.reset();
+        m_owner.reset();
+    }
+
+    void body() {
+        TRoundCube* cube = m_die.RoundCube1;
+        QVERIFY(cube);
+        QCOMPARE(cube->objectName(), QStringLiteral("RoundCube1"));
+        QCOMPARE(cube->Parent3D(), m_pose);
+        QCOMPARE(cube->Size(), QVector3D(6, 6, 6));
+        QCOMPARE(cube->WorldMatrix(), QMatrix4x4());
+        QCOMPARE(cube->Material(), m_die.LightMaterialSource1);
+        QVERIFY(cube->HitTest);
+        QVERIFY(!cube->OnMouseDown);
+        const auto groups = m_die.FaceGroups();
+        QCOMPARE(cube->Children3D(), std::vector<TObject3D*>(groups.begin(), groups.end()));
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            QCOMPARE(groups[i]->objectName(), QStringLiteral("Dummy%1").arg(i + 1));
+            QVERIFY(!groups[i]->HitTest);
+        }
+    }
+
+    // Every pip's centre on the die and the die axis its group flattens, as the die is laid out.
+    void pips_data() {
+        QTest::addColumn<int>("face");
+        QTest::addColumn<QVector3D>("centre");
+        QTest::addColumn<int>("flattenedAxis");
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<bool>("hitTest");
+        const QString red = QStringLiteral("LightMaterialSource2");
+        const QString black = QStringLiteral("LightMaterialSource3");
+        struct TRow { int face; QVector3D centre; int axis; };
+        const TRow rows[] = {
+            {1, {0, 0, -3}, 2},
+            {2, {1.5f, -3, 1.5f}, 1}, {2, {-1.5f, -3, -1.5f}, 1},
+            {3, {-3, 1.5f, -1.5f}, 0}, {3, {-3, -1.5f, 1.5f}, 0}, {3, {-3, 0, 0}, 0},
+            {4, {3, 1.5f, -1.5f}, 0}, {4, {3, -1.5f, 1.5f}, 0}, {4, {3, -1.5f, -1.5f}, 0},
+            {4, {3, 1.5f, 1.5f}, 0},
+            {5, {1.5f, 3, 1.5f}, 1}, {5, {-1.5f, 3, -1.5f}, 1}, {5, {1.5f, 3, -1.5f}, 1},
+            {5, {-1.5f, 3, 1.5f}, 1}, {5, {0, 3, 0}, 1},
+            {6, {1.5f, 1.5f, 3}, 2}, {6, {-1.5f, -1.5f, 3}, 2}, {6, {1.5f, -1.5f, 3}, 2},
+            {6, {-1.5f, 1.5f, 3}, 2}, {6, {1.5f, 0, 3}, 2}, {6, {-1.5f, 0, 3}, 2},
+        };
+        int number = 0;
+        for (const TRow& row : rows) {
+            ++number;
+            QTest::addRow("Sphere%d", number) << row.face << row.centre << row.axis
+                                              << (number == 1 ? red : black) << (number == 10);
+        }
+    }
+    void pips() {
+        QFETCH(int, face);
+        QFETCH(QVector3D, centre);
+        QFETCH(int, flattenedAxis);
+        QFETCH(QString, material);
+        QFETCH(bool, hitTest);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        auto* pip = find<TSphere>(name);
+        QVERIFY(pip);
+        QCOMPARE(m_die.Pips()[name.mid(6).toInt() - 1], pip);
+        QCOMPARE(pip->Parent3D()->objectName(), QStringLiteral("Dummy%1").arg(face));
+        QCOMPARE(pip->Material()->objectName(), material);
+        QCOMPARE(pip->HitTest, hitTest);
+        QCOMPARE(pip->Size(), QVector3D(1, 1, 1));
+        const QMatrix4x4 m = pip->MeshMatrix();
+        QCOMPARE_LE((m.map(QVector3D()) - centre).length(), kEps);
+        // The unit sphere spans 1 across the face and 0.5 along the face's axis.
+        for (int axis = 0; axis < 3; ++axis) {
+            QVector3D unit;
+            unit[axis] = 1;
+            const QVector3D extent = m.mapVector(unit);
+            const QVector3D worldExtent(std::abs(extent.x()), std::abs(extent.y()),
+                                        std::abs(extent.z()));
+            if (axis == 2) {
+                QVector3D expected;
+                expected[flattenedAxis] = 0.5f;
+                QCOMPARE_LE((worldExtent - expected).length(), kEps);
+            } else {
+                QCOMPARE_LE(std::abs(extent.length() - 1), kEps);
+                QCOMPARE_LE(std::abs(worldExtent[flattenedAxis]), kEps);
+            }
+        }
+    }
+
+    void materials_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRgb>("diffuse");
+        QTest::newRow("white body") << QStringLiteral("LightMaterialSource1") << QRgb(0xFFFFFFFF);
+        QTest::newRow("red pip") << QStringLiteral("LightMaterialSource2") << QRgb(0xFFFF0000);
+        QTest::newRow("black pips") << QStringLiteral("LightMaterialSource3") << QRgb(0xFF000000);
+    }
+    void materials() {
+        QFETCH(QString, name);
+        QFETCH(QRgb, diffuse);
+        auto* material =
+            m_owner->findChild<TLightMaterialSource*>(name, Qt::FindDirectChildrenOnly);
+        QVERIFY(material);
+        QCOMPARE(material->Diffuse.rgba(), diffuse);
+        QCOMPARE(material->Ambient.rgba(), QRgb(0xFF202020));
+        QCOMPARE(material->Specular.rgba(), QRgb(0xFF606060));
+        QCOMPARE(material->Emissive.rgba(), QRgb(0x00000000));
+        QCOMPARE(material->Shininess, 30.0f);
+    }
+
+    void light() {
+        TLight* light = BuildLight(m_root.get());
+        QCOMPARE(light->objectName(), QStringLiteral("Light1"));
+        QCOMPARE(light->Parent3D(), m_root.get());
+        QCOMPARE(light->LightType(), TLightType::Directional);
+        QVERIFY(light->Enabled());
+        QCOMPARE(light->Color().rgba(), QRgb(0xFFFFF8DC));
+        // Toward the right, downward and away from the viewer.
+        QCOMPARE_LE((light->WorldDirection() - QVector3D(0.373f, 0.448f, 0.812f)).length(), 1e-3f);
+    }
+
+    // poseY turns the die about Y before the ray is cast: -90 carries face 4 to the back.
+    void presses_data() {
+        QTest::addColumn<float>("poseY");
+        QTest::addColumn<TRay>("ray");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("die centre") << 0.0f << fromEye({0, 0, 0}) << QStringLiteral("RoundCube1");
+        QTest::newRow("red pip") << 0.0f << fromEye({0, 0, -3.25f}) << QStringLiteral("RoundCube1");
+        QTest::newRow("top pip") << 0.0f << fromEye({-1.5f, -3.25f, -1.5f})
+                                 << QStringLiteral("RoundCube1");
+        QTest::newRow("face 4 pip beside Sphere10")
+            << 0.0f << TRay{{20, 1.5f, -1.5f}, {-1, 0, 0}} << QStringLiteral("RoundCube1");
+        QTest::newRow("Sphere10 seen directly")
+            << 0.0f << TRay{{20, 1.5f, 1.5f}, {-1, 0, 0}} << QStringLiteral("Sphere10");
+        QTest::newRow("Sphere10 through the body")
+            << 0.0f << TRay{{-20, 1.5f, 1.5f}, {1, 0, 0}} << QStringLiteral("Sphere10");
+        QTest::newRow("Sphere10 with face 4 at the back")
+            << -90.0f << fromEye({-1.5f, 1.5f, 3}) << QStringLiteral("Sphere10");
+        QTest::newRow("beside the die") << 0.0f << fromEye({20, 0, 0}) << QString();
+    }
+    void presses() {
+        QFETCH(float, poseY);
+        QFETCH(TRay, ray);
+        QFETCH(QString, expected);
+        m_pose->SetRotationAngle(TAxis::Y, poseY);
+        const auto hit = Pick(m_root.get(), ray);
+        QCOMPARE(hit ? hit->Object->objectName() : QString(), expected);
+    }
+
+    // From the right the ray meets Sphere10's dome 0.25 proud of the face; from the left it passes
+    // through the body and meets the pip's buried half 0.25 inside it.
+    void sphere10Distances() {
+        const auto outside = Pick(m_root.get(), {{20, 1.5f, 1.5f}, {-1, 0, 0}});
+        const auto inside = Pick(m_root.get(), {{-20, 1.5f, 1.5f}, {1, 0, 0}});
+        QVERIFY(outside && inside);
+        QCOMPARE_LE(std::abs(outside->Distance - 16.75f), kEps);
+        QCOMPARE_LE(std::abs(inside->Distance - 22.75f), kEps);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDieModel)
+#include "tst_diemodel.moc"
