@@ -19,7 +19,10 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     if (g_startupReason.isEmpty() && type != QtDebugMsg && type != QtInfoMsg)
         g_startupReason = message.section(u'\n', 0, 0);
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "zarvel: cannot open a window: %s\n", qPrintable(g_startupReason));
+        QString reason = g_startupReason.trimmed();
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            reason = QStringLiteral("no display (DISPLAY is not set)");
+        std::fprintf(stderr, "zarvel: cannot open a window: %s\n", qPrintable(reason));
         std::_Exit(EXIT_FAILURE);
     }
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "diemodel.h"
 #include "floatanimation.h"
 #include "frameclock.h"
 #include "toneplayer.h"
@@ -66,13 +67,16 @@ void TestForm::createdState() {
     QCOMPARE(m_form->RoundCube1->Parent3D(), m_form->Dummy7);
     QCOMPARE(m_form->Dummy9->Parent3D(), m_form->Viewport3D1->Root());
     // Everything is owned by the form.
-    for (QObject* o : std::initializer_list<QObject*>{m_form->Sphere10, m_form->LightMaterialSource3, m_form->Timer1, m_form->Light1, m_form->cbSOUND})
-        QVERIFY(m_form->isAncestorOf(qobject_cast<QWidget*>(o)) || [&] {
-            for (QObject* p = o->parent(); p; p = p->parent())
-                if (p == m_form.get())
-                    return true;
-            return false;
-        }());
+    const auto ownedByForm = [&](const QObject* o) {
+        for (const QObject* p = o->parent(); p; p = p->parent())
+            if (p == m_form.get())
+                return true;
+        return false;
+    };
+    const std::initializer_list<const QObject*> components{m_form->Sphere10, m_form->LightMaterialSource3, m_form->Timer1,
+                                                           m_form->Light1, m_form->cbSOUND, m_form->FloatAnimation2};
+    for (const QObject* o : components)
+        QVERIFY2(ownedByForm(o), qPrintable(o->objectName()));
     for (QWidget* w : {static_cast<QWidget*>(m_form->cbSOUND), static_cast<QWidget*>(m_form->Button1)}) {
         QCOMPARE(w->font().pixelSize(), 20);
         QVERIFY(w->font().bold());
