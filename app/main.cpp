@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gldrivers.h"
 #include "viewport3d.h"
 #include "zarvelform.h"
 
@@ -40,7 +41,12 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvel/org.zarvel.Zarvel.svg")));
 
     QString whyNot;
-    if (!TViewport3D::ProbeOpenGL(&whyNot)) {
+    const bool haveOpenGL = TViewport3D::ProbeOpenGL(&whyNot);
+#if defined(__SANITIZE_ADDRESS__)
+    // The probe has loaded the driver; keep it for the leak checker to name (see gldrivers.h).
+    PinLoadedGLDrivers();
+#endif
+    if (!haveOpenGL) {
         std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
         return EXIT_FAILURE;
     }

@@ -9,6 +9,7 @@
 #include "diemodel.h"
 #include "floatanimation.h"
 #include "frameclock.h"
+#include "gldrivers.h"
 #include "toneplayer.h"
 #include "toolbar.h"
 #include "viewport3d.h"
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 class TestForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanupTestCase() { PinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void createdState();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "../framework/gldrivers.h"
+#include "gldrivers.h"
 #include "diemodel.h"
 #include "viewport3d.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// For GUI tests that draw with OpenGL under the leak checker.
+// For programs and tests that draw with OpenGL under the leak checker.
 //
 // Mesa unloads its DRI driver when the X connection closes, before LeakSanitizer looks for leaks.
 // The driver's own process-lifetime allocations then show as coming from "<unknown module>", which
