@@ -1,6 +1,5 @@
 #include "zarvelform.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -96,6 +95,8 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kToneLength);
+    // A coarse timer may fire 5 % late, which the ear hears as a longer tone.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     Button1 = new QPushButton(QStringLiteral("CLOSE"));
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -105,12 +106,13 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     setTabOrder(cbSOUND, Button1);
 
     // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
+    // The factory goes first: Qt keeps the first interface made for a widget.
+    TDieAccessible::Install(Viewport3D1, [this] { rollFromKeyboard(); });
     Viewport3D1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(Button1, Viewport3D1);
     Viewport3D1->setAccessibleName(QStringLiteral("Die"));
     Viewport3D1->setAccessibleDescription(QStringLiteral("Press to roll"));
     Viewport3D1->installEventFilter(this);
-    TDieAccessible::Install(Viewport3D1, [this] { rollFromKeyboard(); });
 
     m_tonePlayer = new TTonePlayer(this);
 
@@ -179,8 +181,7 @@ void TZarvelForm::rollFromKeyboard() {
 }
 
 void TZarvelForm::announceLanding() {
-    // Screen readers speak a changed description of the focused object.
+    // Screen readers speak a changed description of the focused object; setting it sends the
+    // DescriptionChanged event that tells them.
     Viewport3D1->setAccessibleDescription(QStringLiteral("Showing %1").arg(DiceNumber));
-    QAccessibleEvent changed(Viewport3D1, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }

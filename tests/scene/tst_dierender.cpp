@@ -1,10 +1,6 @@
 // The die as drawn, read back from the real GL framebuffer: the pips each face shows, the red one
-// only on face 1, and the die's size on screen as the view widens.
-//
-// Pips are counted as connected blobs of dark (or red) pixels whose centre lies inside the picture
-// of one face's flat part, found by projecting its corners through the view's camera. The centre,
-// not the whole blob: a pip near a face's far edge stands out above it, and pips of the side faces
-// that peek out past the silhouette lie well outside the front face.
+// only on face 1, and the die's size on screen as the view widens (how pips are counted: see
+// dieimage.h).
 
 #include <QPolygonF>
 #include <QTest>
@@ -12,82 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "dieimage.h"
 #include "gldrivers.h"
 #include "diemodel.h"
 #include "viewport3d.h"
 
+using namespace dieimage;
+
 namespace {
 
 constexpr QSize kViewSize{400, 500};
-constexpr QRgb kPaleTurquoise = 0xFFAFEEEE;
-constexpr float kFlatHalf = 2.52f;
-constexpr float kHalfEdge = 3;
-// Smaller blobs are anti-aliasing crumbs, not pips: a pip covers hundreds of pixels here.
-constexpr int kMinBlobPixels = 20;
-
-enum class TPixelClass { Other, Dark, Red };
-
-TPixelClass classify(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    if (r < 80 && g < 80 && b < 80)
-        return TPixelClass::Dark;
-    if (r > 120 && r > 2 * g && r > 2 * b)
-        return TPixelClass::Red;
-    return TPixelClass::Other;
-}
-
-struct TBlobCount {
-    int Dark = 0, Red = 0;
-};
-
-TBlobCount countBlobs(const QImage& image, const QPolygonF& region) {
-    const int w = image.width(), h = image.height();
-    std::vector<char> seen(static_cast<std::size_t>(w * h), 0);
-    TBlobCount count;
-    for (int y0 = 0; y0 < h; ++y0) {
-        for (int x0 = 0; x0 < w; ++x0) {
-            const TPixelClass cls = classify(image.pixel(x0, y0));
-            if (cls == TPixelClass::Other || seen[static_cast<std::size_t>(y0 * w + x0)])
-                continue;
-            // Flood fill, 4-connected.
-            int pixels = 0;
-            QPointF sum;
-            std::vector<QPoint> stack{{x0, y0}};
-            seen[static_cast<std::size_t>(y0 * w + x0)] = 1;
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                ++pixels;
-                sum += QPointF(p) + QPointF(0.5, 0.5);
-                for (QPoint n :
-                     {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
-                    if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h)
-                        continue;
-                    auto& mark = seen[static_cast<std::size_t>(n.y() * w + n.x())];
-                    if (!mark && classify(image.pixel(n)) == cls) {
-                        mark = 1;
-                        stack.push_back(n);
-                    }
-                }
-            }
-            if (pixels >= kMinBlobPixels && region.containsPoint(sum / pixels, Qt::OddEvenFill))
-                ++(cls == TPixelClass::Dark ? count.Dark : count.Red);
-        }
-    }
-    return count;
-}
-
-// Rows and columns that hold anything but background.
-QRect silhouette(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != kPaleTurquoise)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 } // namespace
 
@@ -99,19 +29,8 @@ class TestDieRender : public QObject {
     TDummy* m_pose = nullptr;
     TDieModel m_die;
 
-    // The flat part of the face whose outward axis is `axis` (sign included), as seen.
     QPolygonF faceRegion(QVector3D axis) const {
-        const QVector3D centre = axis * kHalfEdge;
-        // Two directions across the face.
-        const QVector3D u = std::abs(axis.x()) > 0 ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0);
-        const QVector3D v = QVector3D::crossProduct(axis, u);
-        QPolygonF polygon;
-        for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-            const auto at = m_view->Camera().Project(centre + (u * a + v * b) * kFlatHalf,
-                                                     QSizeF(m_view->size()));
-            polygon << at.value() * m_view->devicePixelRatio();
-        }
-        return polygon;
+        return dieimage::faceRegion(m_view->Camera(), QSizeF(m_view->size()), m_view->devicePixelRatio(), axis);
     }
 
     QImage frame() {
