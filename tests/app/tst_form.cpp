@@ -7,9 +7,11 @@
 #include <QTimer>
 
 #include "diemodel.h"
+#include "dieimage.h"
 #include "floatanimation.h"
 #include "frameclock.h"
 #include "gldrivers.h"
+#include "seeds.h"
 #include "toneplayer.h"
 #include "toolbar.h"
 #include "viewport3d.h"
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void landingTone_data();
     void landingTone();
     void closeButtonClosesLikeCloseControl();
+    void restingFaceShowsRolledValue_data();
+    void restingFaceShowsRolledValue();
 
 private:
     void landRoll() { m_clock->RunUntilIdle(10ms); }
@@ -180,6 +184,26 @@ void TestForm::closeButtonClosesLikeCloseControl() {
     QVERIFY(m_form->FloatAnimation3->Running());
     QTest::mouseClick(m_form->Button1, Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
+}
+
+void TestForm::restingFaceShowsRolledValue_data() {
+    QTest::addColumn<int>("value");
+    for (int n = 1; n <= 6; ++n)
+        QTest::addRow("%d", n) << n;
+}
+
+void TestForm::restingFaceShowsRolledValue() {
+    QFETCH(int, value);
+    m_form->random().RandSeed(SeedForFirstFace(value));
+    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
+    QCOMPARE(m_form->diceNumber(), value);
+    landRoll();
+    TViewport3D* view = m_form->Viewport3D1;
+    const QImage frame = view->grabFramebuffer();
+    const auto front = dieimage::countBlobs(
+        frame, dieimage::faceRegion(view->Camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
+    QCOMPARE(front.Dark + front.Red, value);
+    QCOMPARE(front.Red, value == 1 ? 1 : 0);
 }
 
 QTEST_MAIN(TestForm)

@@ -1,0 +1,141 @@
+// What the form sounds at a landing, recorded from the sound server: the value's note for half a
+// second, silence when SOUND is off at the landing (whatever it was at the press), and silence
+// once the form has closed in the middle of a tone.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QTimer>
+
+#include "floatanimation.h"
+#include "frameclock.h"
+#include "gldrivers.h"
+#include "monitorrecorder.h"
+#include "seeds.h"
+#include "toneanalysis.h"
+#include "toneclip.h"
+#include "viewport3d.h"
+#include "zarvelform.h"
+
+using namespace std::chrono_literals;
+using namespace toneanalysis;
+
+namespace {
+
+constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kSounding = 1000;           // louder than this is the tone, not a fade's tail
+constexpr qsizetype kQuiet = kRate / 100; // 10 ms below kSounding ends a run of sound
+constexpr qsizetype kEdge = kRate / 20;   // trimmed off each end of a tone to measure its pitch
+
+double ms(qsizetype frames) { return 1000.0 * double(frames) / kRate; }
+
+} // namespace
+
+class TestLandingTone : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void init();
+    void cleanup();
+    void landingSoundsTheValuesNote_data();
+    void landingSoundsTheValuesNote();
+    void soundAtLandingDecides_data();
+    void soundAtLandingDecides();
+    void closingDuringToneLeavesSilence();
+
+private:
+    void roll(bool soundAtPress, bool soundAtLanding);
+
+    QString m_sink;
+    std::unique_ptr<TMonitorRecorder> m_recorder;
+    std::unique_ptr<TManualFrameClock> m_clock;
+    std::unique_ptr<TZarvelForm> m_form;
+};
+
+void TestLandingTone::initTestCase() {
+    m_sink = TMonitorRecorder::defaultSink();
+    if (m_sink.isEmpty())
+        QSKIP("no PulseAudio server answers; scripts/test.sh starts one with a null sink");
+}
+
+void TestLandingTone::init() {
+    m_clock = std::make_unique<TManualFrameClock>();
+    m_form = std::make_unique<TZarvelForm>(m_clock.get());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_recorder = std::make_unique<TMonitorRecorder>(m_sink);
+    QString why;
+    QVERIFY2(m_recorder->start(&why), qPrintable(why));
+}
+
+void TestLandingTone::cleanup() {
+    m_recorder.reset();
+    m_form.reset();
+    m_clock.reset();
+}
+
+void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
+    m_form->cbSOUND->setChecked(soundAtPress);
+    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, m_form->Viewport3D1->rect().center());
+    QVERIFY(m_form->FloatAnimation3->Running());
+    m_clock->Advance(500ms);
+    m_form->cbSOUND->setChecked(soundAtLanding);
+    m_clock->RunUntilIdle();
+    QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
+}
+
+void TestLandingTone::landingSoundsTheValuesNote_data() {
+    QTest::addColumn<int>("value");
+    for (const TToneNote& note : kToneNotes)
+        QTest::newRow(note.note.data()) << note.value;
+}
+
+void TestLandingTone::landingSoundsTheValuesNote() {
+    QFETCH(int, value);
+    m_form->random().RandSeed(SeedForFirstFace(value));
+    roll(true, true);
+    QCOMPARE(m_form->diceNumber(), value);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
+    QTest::qWait(200); // what the server still holds drains
+    const QList<qint16> s = m_recorder->stop();
+
+    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    QCOMPARE(spans.size(), 1);
+    const TSpan tone = spans.first();
+    QVERIFY2(std::abs(ms(tone.length()) - 500) <= 30, qPrintable(QStringLiteral("%1 ms").arg(ms(tone.length()))));
+    const double expected = kToneNotes[static_cast<std::size_t>(value - 1)].hz;
+    const double hz = crossingFrequency(risingCrossings(s, tone.begin + kEdge, tone.end - kEdge, kSounding), kRate);
+    QVERIFY2(std::abs(hz - expected) <= 0.005 * expected, qPrintable(QStringLiteral("%1 Hz, expected %2").arg(hz).arg(expected)));
+}
+
+void TestLandingTone::soundAtLandingDecides_data() {
+    QTest::addColumn<bool>("atPress");
+    QTest::addColumn<bool>("atLanding");
+    QTest::newRow("unchecked during the roll") << true << false;
+    QTest::newRow("checked during the roll") << false << true;
+}
+
+void TestLandingTone::soundAtLandingDecides() {
+    QFETCH(bool, atPress);
+    QFETCH(bool, atLanding);
+    roll(atPress, atLanding);
+    QTest::qWait(800);
+    QCOMPARE(soundSpans(m_recorder->stop(), kSounding, kQuiet).size(), atLanding ? 1 : 0);
+}
+
+void TestLandingTone::closingDuringToneLeavesSilence() {
+    roll(true, true);
+    QTest::qWait(150); // the tone is sounding
+    m_form->close();
+    m_form.reset();
+    const qsizetype closedAt = m_recorder->position();
+    QTest::qWait(600); // longer than the rest of the tone would have lasted
+    const QList<qint16> s = m_recorder->stop();
+    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    QCOMPARE(spans.size(), 1);
+    // The tone ends within the player's stop latency of the close, not at the timer's 500 ms.
+    QVERIFY2(ms(spans.first().end - closedAt) < 150, qPrintable(QStringLiteral("%1 ms after the close").arg(ms(spans.first().end - closedAt))));
+}
+
+QTEST_MAIN(TestLandingTone)
+#include "tst_landing_tone.moc"
