@@ -31,6 +31,7 @@ private Q_SLOTS:
     void pressOnDieRolls_data();
     void pressOnDieRolls();
     void pressOnBarOrBackgroundDoesNotRoll();
+    void pressReachingSphere10DoesNothing();
     void lowWindowSendsBarPressToDie();
     void landingTone_data();
     void landingTone();
@@ -140,6 +141,18 @@ void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
         QVERIFY2(!m_form->FloatAnimation3->Running(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
     QTest::mouseClick(m_form->ToolBar1, Qt::LeftButton, {}, QPoint(200, 24));
+    QVERIFY(!m_form->FloatAnimation3->Running());
+    QCOMPARE(m_form->diceNumber(), 0);
+}
+
+void TestForm::pressReachingSphere10DoesNothing() {
+    // At rest face 4 is seen edge-on; the ray toward its pip Sphere10 passes through the body
+    // first, yet the pip, a descendant that takes presses, wins and does nothing with it.
+    TViewport3D* view = m_form->Viewport3D1;
+    const QVector3D pip = m_form->Sphere10->WorldMatrix().map(QVector3D());
+    const QPointF at = view->Camera().Project(pip, QSizeF(view->size())).value();
+    QCOMPARE(view->ObjectAt(at), m_form->Sphere10);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
     QVERIFY(!m_form->FloatAnimation3->Running());
     QCOMPARE(m_form->diceNumber(), 0);
 }
