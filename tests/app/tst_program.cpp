@@ -74,6 +74,12 @@ void TestProgram::opensAndClosesWithCloseControl() {
     QVERIFY2(box, "no window titled Zarvel appeared");
     QCOMPARE(box->width, 400);
     QCOMPARE(box->height, 500);
+    // The window carries the launcher's icon.
+    QProcess icon;
+    icon.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")});
+    QVERIFY(icon.waitForFinished());
+    const QList<QByteArray> size = icon.readAllStandardOutput().trimmed().split(' ');
+    QVERIFY2(size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0, "no _NET_WM_ICON on the window");
     QVERIFY(closeWindow());
     QVERIFY(m_zarvel.waitForFinished(10000));
     QCOMPARE(m_zarvel.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 // or asks it to close the way a window manager's close control does (WM_DELETE_WINDOW).
 //   xwindow geometry TITLE   prints "X Y WIDTH HEIGHT" of each match
 //   xwindow close TITLE      sends WM_DELETE_WINDOW to each match
+//   xwindow icon TITLE       prints "WIDTH HEIGHT" of the first image in each match's _NET_WM_ICON
 // Exit code 0 when a window matched, 1 when none did, 2 on a usage or display error.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,8 +36,9 @@ void collect(Display* d, Window w, const std::string& title, std::vector<Window>
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "geometry") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fprintf(stderr, "usage: xwindow geometry|close TITLE\n");
+    const std::string command = argc == 3 ? argv[1] : "";
+    if (command != "geometry" && command != "close" && command != "icon") {
+        std::fprintf(stderr, "usage: xwindow geometry|close|icon TITLE\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -47,7 +49,21 @@ int main(int argc, char** argv) {
     std::vector<Window> matches;
     collect(d, DefaultRootWindow(d), argv[2], matches);
     for (Window w : matches) {
-        if (argv[1][0] == 'g') {
+        if (command == "icon") {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
+            if (XGetWindowProperty(d, w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data && items == 2) {
+                const auto* size = reinterpret_cast<const unsigned long*>(data);
+                std::printf("%lu %lu\n", size[0], size[1]);
+            }
+            if (data)
+                XFree(data);
+        } else if (command == "geometry") {
             XWindowAttributes a;
             XGetWindowAttributes(d, w, &a);
             int x = 0, y = 0;
