@@ -15,6 +15,7 @@ namespace {
 // plugin end in an abort with a core dump and a screenful of advice. Say it in one line instead
 // and leave with a plain failure code.
 QString g_startupReason;
+QtMessageHandler g_defaultHandler = nullptr;
 
 void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (g_startupReason.isEmpty() && type != QtDebugMsg && type != QtInfoMsg)
@@ -28,12 +29,22 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
+// With no sound server Qt Multimedia says so in its own words, and then the tone player says what
+// that means for the program (tones stay silent). One line is enough: drop Qt's. Called from any
+// thread, the audio thread included.
+void runtimeMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("PulseAudioService: pa_context_connect() failed")))
+        return;
+    g_defaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qInstallMessageHandler(startupMessages);
+    g_defaultHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(runtimeMessages);
     QApplication::setApplicationName(QStringLiteral("zarvel"));
     QApplication::setApplicationVersion(QStringLiteral(ZARVEL_VERSION));
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
