@@ -1,5 +1,7 @@
 // Zarvel: rolls one die in a 3D scene.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 
 #include <cstdio>
@@ -39,6 +41,19 @@ void runtimeMessages(QtMsgType type, const QMessageLogContext& context, const QS
     g_defaultHandler(type, context, message);
 }
 
+// Whether the tone player's audio thread still runs. Once the form, and with it the player, is
+// gone, that thread is one the player had to leave behind, stuck in a call to a sound server that
+// stopped answering (see TTonePlayer's destructor). Qt names the thread after its object.
+bool audioThreadLeftBehind() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "zarvel-audio")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,5 +82,11 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     delete ZarvelForm;
     ZarvelForm = nullptr;
+    if (audioThreadLeftBehind()) {
+        // The audio library's exit-time clean-up would free the locks that thread still holds and
+        // abort the process. The window is closed and nothing is left to save: leave without it.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
