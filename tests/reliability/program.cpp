@@ -1,0 +1,158 @@
+#include "program.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess tool;
+    tool.start(program, args);
+    tool.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool() { return QStringLiteral("xdotool"); }
+
+} // namespace
+
+QString MissingDriverTool() {
+    if (QStandardPaths::findExecutable(xdotool()).isEmpty())
+        return QStringLiteral("xdotool is not installed (scripts/deps.sh test installs it)");
+    return {};
+}
+
+TZarvelProcess::TZarvelProcess(QStringList set, QStringList unset) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset)
+        env.remove(name);
+    for (const QString& pair : set)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    m_process.setProcessEnvironment(env);
+    m_process.setProgram(QStringLiteral(ZARVEL_EXECUTABLE));
+}
+
+TZarvelProcess::~TZarvelProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool TZarvelProcess::start(QString* why) {
+    m_process.start();
+    if (!m_process.waitForStarted(10000)) {
+        *why = QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (m_windowId.isEmpty() && !deadline.hasExpired() && running()) {
+        // The program's own window, not one of another process that happens to share the title.
+        const QStringList ids = run(xdotool(), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                QStringLiteral("--pid"), QString::number(pid()),
+                                                QStringLiteral("--name"), QStringLiteral("^Zarvel$")})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        if (!ids.isEmpty())
+            m_windowId = ids.last();
+        else
+            QTest::qWait(50);
+    }
+    if (m_windowId.isEmpty()) {
+        *why = QStringLiteral("no window titled Zarvel appeared: %1").arg(standardError());
+        return false;
+    }
+    // With no window manager the window stays where it was mapped.
+    int code = 0;
+    const QStringList shell =
+        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId}, &code)
+            .split(u'\n');
+    for (const QString& line : shell) {
+        if (line.startsWith(QLatin1String("X=")))
+            m_origin.setX(line.mid(2).toInt());
+        else if (line.startsWith(QLatin1String("Y=")))
+            m_origin.setY(line.mid(2).toInt());
+    }
+    // Until the first frame is on screen the box is one flat colour.
+    const auto drawn = [this] {
+        const QImage box = grab();
+        return box.pixel(0, 0) != box.pixel(kDieCentre - kDieBox.topLeft());
+    };
+    while (!deadline.hasExpired() && !drawn())
+        QTest::qWait(50);
+    if (!waitForRest(std::chrono::milliseconds(deadline.remainingTime()))) {
+        *why = QStringLiteral("the window never showed a still die");
+        return false;
+    }
+    return true;
+}
+
+void TZarvelProcess::click(QPoint at, int button) const {
+    QProcess::execute(xdotool(), {QStringLiteral("mousemove"), QStringLiteral("--window"), m_windowId,
+                                  QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QString::number(button)});
+}
+
+QImage TZarvelProcess::grab(QRect box) const {
+    const QRect onScreen = box.translated(m_origin);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool TZarvelProcess::dieMoving(std::chrono::milliseconds gap) const {
+    const QImage before = grab();
+    QTest::qWait(static_cast<int>(gap.count()));
+    return grab() != before;
+}
+
+qint64 TZarvelProcess::waitForMotion(std::chrono::milliseconds limit) const {
+    QElapsedTimer clock;
+    clock.start();
+    const QImage first = grab();
+    while (clock.elapsed() < limit.count()) {
+        if (grab() != first)
+            return clock.elapsed();
+    }
+    return -1;
+}
+
+bool TZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::milliseconds still) const {
+    QElapsedTimer clock, unchanged;
+    clock.start();
+    unchanged.start();
+    QImage last = grab();
+    while (clock.elapsed() < limit.count()) {
+        QTest::qWait(20);
+        const QImage now = grab();
+        if (now != last) {
+            last = now;
+            unchanged.start();
+        } else if (unchanged.elapsed() >= still.count()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TZarvelProcess::closeWindow() const {
+    return QProcess::execute(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
+}
+
+bool TZarvelProcess::waitForExit(std::chrono::milliseconds limit) {
+    return m_process.waitForFinished(static_cast<int>(limit.count()));
+}
+
+QString TZarvelProcess::standardError() {
+    m_stderr += m_process.readAllStandardError();
+    return QString::fromLocal8Bit(m_stderr);
+}

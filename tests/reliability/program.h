@@ -1,0 +1,69 @@
+#pragma once
+// The real program driven from outside, as a user meets it: a process whose window is found on
+// the X server, pressed with xdotool, watched through screen grabs and closed with the window's
+// close control. Needs a QGuiApplication in the test (for the grabs) and the X display the
+// program uses. Its waits run the test's event loop, so that a recording taken meanwhile keeps
+// up with the sound server.
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+class TZarvelProcess {
+public:
+    // The box around the die at rest, in window coordinates of a 400 x 500 window.
+    static constexpr QRect kDieBox{110, 160, 180, 180};
+    static constexpr QPoint kDieCentre{200, 250};
+    static constexpr QPoint kCloseButton{333, 24};
+    static constexpr QPoint kBarMiddle{200, 24};
+    static constexpr QPoint kBackground{20, 300};
+
+    // The program runs in the test's environment changed by `set` ("NAME=value") and with the
+    // variables in `unset` removed.
+    TZarvelProcess(QStringList set = {}, QStringList unset = {});
+    ~TZarvelProcess();
+    TZarvelProcess(const TZarvelProcess&) = delete;
+    TZarvelProcess& operator=(const TZarvelProcess&) = delete;
+
+    // Starts the program and waits until its window shows a still die. False, with the reason,
+    // if it does not.
+    bool start(QString* why);
+
+    // Presses and releases `button` (1 left, 2 middle, 3 right) at a point of the window.
+    void click(QPoint at, int button = 1) const;
+    // The window's X id, for xdotool.
+    QString windowId() const { return m_windowId; }
+    // A grab of part of the window, from the screen.
+    QImage grab(QRect box = kDieBox) const;
+    // Whether two grabs of the die box `gap` apart differ.
+    bool dieMoving(std::chrono::milliseconds gap = std::chrono::milliseconds(40)) const;
+    // Waits until the die moves; the time it took, or -1 if it did not within `limit`.
+    qint64 waitForMotion(std::chrono::milliseconds limit) const;
+    // Waits until the die has stood still for `still`; false if it did not within `limit`.
+    bool waitForRest(std::chrono::milliseconds limit,
+                     std::chrono::milliseconds still = std::chrono::milliseconds(150)) const;
+
+    // WM_DELETE_WINDOW, as a window manager's close control sends it.
+    bool closeWindow() const;
+    // Waits for the program to end; false if it still runs after `limit`.
+    bool waitForExit(std::chrono::milliseconds limit);
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    int exitCode() const { return m_process.exitCode(); }
+    qint64 pid() const { return m_process.processId(); }
+    // Everything the program wrote to stderr so far.
+    QString standardError();
+
+private:
+    QProcess m_process;
+    QString m_windowId;
+    QPoint m_origin; // of the window on the screen
+    QByteArray m_stderr;
+};
+
+// The tools the driver runs; the reason a test skips when one is missing, empty when all are there.
+QString MissingDriverTool();

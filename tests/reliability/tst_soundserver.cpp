@@ -1,0 +1,197 @@
+// The real program when its sound server is missing, starts late, restarts or freezes. Each case
+// runs a program of its own, since Qt's audio engine connects once per process, and a server of
+// its own, so that freezing or killing it disturbs nobody else.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "landing.h"
+#include "program.h"
+#include "pulseserver.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Bounds that tell a prompt answer from one held up by the audio system, loose enough for a
+// loaded two-core machine running the sanitizer build under llvmpipe.
+constexpr auto kPromptMotion = 500ms;
+constexpr auto kLandingLimit = 5000ms;
+
+QString sink() { return QString::fromLatin1(TPulseServer::kSink); }
+
+} // namespace
+
+class TestSoundServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void noServerRollsSilentlyWithOneWarning();
+    void serverStartedAfterLaunchIsUsed();
+    void serverStartedAfterASilentLandingIsUsed();
+    void restartedServerIsUsedAgain();
+    void frozenServerNeverHoldsUpTheDie();
+    void closingWhileTheServerIsFrozenEndsCleanly();
+
+private:
+    QString pulseEnv() const { return QStringLiteral("PULSE_SERVER=unix:") + m_socket; }
+    bool startServer();
+    // A roll whose landing is heard; false when none is within `attempts`.
+    bool landingHeard(TZarvelProcess& zarvel, int attempts);
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+    std::unique_ptr<TPulseServer> m_server;
+};
+
+void TestSoundServer::initTestCase() {
+    const QString missing = MissingDriverTool();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!TPulseServer::available())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+}
+
+void TestSoundServer::init() {
+    m_socket = m_dir.filePath(QStringLiteral("%1/native").arg(QLatin1String(QTest::currentTestFunction())));
+    // The recorder and pactl talk to the same server as the program.
+    qputenv("PULSE_SERVER", QByteArray("unix:") + m_socket.toLocal8Bit());
+}
+
+void TestSoundServer::cleanup() { m_server.reset(); }
+
+bool TestSoundServer::startServer() {
+    m_server = std::make_unique<TPulseServer>(m_socket);
+    QString why;
+    if (!m_server->start(&why)) {
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    return true;
+}
+
+bool TestSoundServer::landingHeard(TZarvelProcess& zarvel, int attempts) {
+    for (int i = 0; i < attempts; ++i) {
+        const TLandingSound landing = RollAndListen(zarvel, sink());
+        qInfo("landing %d: rolled %d, %d tones, %.1f Hz, %.3f s", i, landing.rolled, landing.tones, landing.hz,
+              landing.seconds);
+        if (!landing.rolled)
+            return false;
+        if (landing.tones > 0) {
+            if (!IsFaceTone(landing.hz))
+                qWarning("heard %.1f Hz, no face's tone", landing.hz);
+            return IsFaceTone(landing.hz);
+        }
+    }
+    return false;
+}
+
+void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    for (int roll = 0; roll < 3; ++roll) {
+        zarvel.click(TZarvelProcess::kDieCentre);
+        QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0);
+        QVERIFY(zarvel.waitForRest(kLandingLimit));
+        QTest::qWait(600); // the tone's half second, silent
+    }
+    QVERIFY(zarvel.closeWindow());
+    QVERIFY(zarvel.waitForExit(10s));
+    QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zarvel.exitCode(), 0);
+    const QStringList lines = zarvel.standardError().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() <= 1, qPrintable(lines.join(u'\n')));
+    if (!lines.isEmpty())
+        QVERIFY2(lines.first().contains(QLatin1String("sound")), qPrintable(lines.first()));
+}
+
+void TestSoundServer::serverStartedAfterLaunchIsUsed() {
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    QVERIFY(startServer());
+    QVERIFY(landingHeard(zarvel, 1));
+}
+
+void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    zarvel.click(TZarvelProcess::kDieCentre);
+    QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
+    QTest::qWait(600);
+    QVERIFY(startServer());
+    QEXPECT_FAIL("", "Qt 6.4's audio engine connects once, at its first use, and never again: a "
+                     "server that was missing at the first landing is never used (see toneplayer.h)",
+                 Abort);
+    QVERIFY(landingHeard(zarvel, 3));
+}
+
+void TestSoundServer::restartedServerIsUsedAgain() {
+    QVERIFY(startServer());
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    QVERIFY(landingHeard(zarvel, 1));
+    m_server.reset();
+    // A landing while it is away: silent, and the program carries on.
+    zarvel.click(TZarvelProcess::kDieCentre);
+    QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
+    QTest::qWait(600);
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    QVERIFY(startServer());
+    QVERIFY(landingHeard(zarvel, 6));
+    qInfo("heard again %.1f s after the restart", sinceRestart.elapsed() / 1000.0);
+}
+
+void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
+    QVERIFY(startServer());
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    QVERIFY(landingHeard(zarvel, 1));
+    m_server->freeze();
+    // Three rolls back to back: each landing asks the frozen server for a tone, and each next
+    // press must still start the die at once.
+    qint64 slowest = 0;
+    for (int roll = 0; roll < 3; ++roll) {
+        zarvel.click(TZarvelProcess::kDieCentre);
+        const qint64 motion = zarvel.waitForMotion(kPromptMotion);
+        QVERIFY2(motion >= 0, qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
+        slowest = std::max(slowest, motion);
+        QVERIFY(zarvel.waitForRest(kLandingLimit));
+    }
+    qInfo("while frozen: the die moved %lld ms after a press at the latest", static_cast<long long>(slowest));
+    m_server->thaw();
+    QVERIFY(landingHeard(zarvel, 4));
+    QVERIFY(zarvel.closeWindow());
+    QVERIFY(zarvel.waitForExit(10s));
+    QCOMPARE(zarvel.exitCode(), 0);
+}
+
+void TestSoundServer::closingWhileTheServerIsFrozenEndsCleanly() {
+    QVERIFY(startServer());
+    TZarvelProcess zarvel({pulseEnv()});
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    QVERIFY(landingHeard(zarvel, 1));
+    m_server->freeze();
+    zarvel.click(TZarvelProcess::kDieCentre);
+    QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(zarvel.closeWindow());
+    const bool ended = zarvel.waitForExit(10s);
+    qInfo("ended %lld ms after the close, the server frozen", static_cast<long long>(closing.elapsed()));
+    m_server->thaw();
+    QVERIFY2(ended, "the program hung on the frozen server");
+    QVERIFY2(zarvel.exitStatus() == QProcess::NormalExit, qPrintable(zarvel.standardError()));
+    QCOMPARE(zarvel.exitCode(), 0);
+}
+
+QTEST_MAIN(TestSoundServer)
+#include "tst_soundserver.moc"
