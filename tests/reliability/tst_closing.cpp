@@ -1,0 +1,168 @@
+// Ending the real program at awkward moments: during a roll, while the landing's tone sounds,
+// during a storm of resizes, and during all of them at once. It ends with 0 each time and its
+// tone does not outlive it. The storm itself, hundreds of sizes from the smallest the window takes
+// to 3840 x 2160 while the die rolls, must leave it running and answering.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "monitorrecorder.h"
+#include "program.h"
+#include "pulseserver.h"
+#include "toneanalysis.h"
+
+using namespace std::chrono_literals;
+using namespace toneanalysis;
+
+namespace {
+
+constexpr int kRate = TMonitorRecorder::kRate;
+
+// Resizes the window through the X server, as a user dragging its border would, over and over
+// until stopped: small, huge and in between.
+class TResizeStorm {
+public:
+    explicit TResizeStorm(const QString& windowId) {
+        QStringList sizes;
+        for (int i = 0; i < 40; ++i) {
+            const int w = 1 + (i * 977) % 3840, h = 1 + (i * 541) % 2160;
+            sizes << QStringLiteral("%1 %2").arg(w).arg(h);
+        }
+        sizes << QStringLiteral("1 1") << QStringLiteral("3840 2160") << QStringLiteral("400 500");
+        QString script = QStringLiteral("while :; do for s in '%1'; do xdotool windowsize %2 $s; done; done")
+                             .arg(sizes.join(QStringLiteral("' '")), windowId);
+        m_storm.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        m_storm.waitForStarted();
+    }
+    ~TResizeStorm() { stop(); }
+    void stop() {
+        if (m_storm.state() == QProcess::NotRunning)
+            return;
+        m_storm.kill();
+        m_storm.waitForFinished();
+    }
+
+private:
+    QProcess m_storm;
+};
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void closingEndsWithZeroAndSilence_data();
+    void closingEndsWithZeroAndSilence();
+    void resizeStormDuringRolls();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TPulseServer> m_server;
+};
+
+void TestClosing::initTestCase() {
+    const QString missing = MissingDriverTool();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!TPulseServer::available())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    QString why;
+    QVERIFY2(m_server->start(&why), qPrintable(why));
+    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+}
+
+void TestClosing::closingEndsWithZeroAndSilence_data() {
+    QTest::addColumn<bool>("roll");
+    QTest::addColumn<bool>("tone");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<bool>("closeButton"); // CLOSE, or the window's close control
+    QTest::newRow("during a roll") << true << false << false << false;
+    QTest::newRow("during a tone") << true << true << false << false;
+    QTest::newRow("during a tone, with CLOSE") << true << true << false << true;
+    QTest::newRow("during a resize storm") << false << false << true << false;
+    QTest::newRow("during a tone and a resize storm") << true << true << true << false;
+}
+
+void TestClosing::closingEndsWithZeroAndSilence() {
+    QFETCH(bool, roll);
+    QFETCH(bool, tone);
+    QFETCH(bool, resize);
+    QFETCH(bool, closeButton);
+    TMonitorRecorder recorder(QString::fromLatin1(TPulseServer::kSink));
+    QString why;
+    QVERIFY2(recorder.start(&why), qPrintable(why));
+    TZarvelProcess zarvel;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    if (roll) {
+        zarvel.click(TZarvelProcess::kDieCentre);
+        QVERIFY(zarvel.waitForMotion(1s) >= 0);
+    }
+    if (tone) {
+        QVERIFY(zarvel.waitForRest(5s));
+        QTest::qWait(150); // well inside the half second of the tone
+    }
+    std::optional<TResizeStorm> storm;
+    if (resize) {
+        storm.emplace(zarvel.windowId());
+        QTest::qWait(400);
+    }
+    const qsizetype closedAt = recorder.position();
+    if (closeButton)
+        zarvel.click(TZarvelProcess::kCloseButton);
+    else
+        QVERIFY(zarvel.closeWindow());
+    QElapsedTimer waited;
+    waited.start();
+    while (zarvel.running() && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    const qsizetype endedAt = recorder.position();
+    if (storm)
+        storm->stop();
+    QVERIFY2(!zarvel.running(), "still running 10 s after the close");
+    QVERIFY2(zarvel.exitStatus() == QProcess::NormalExit, qPrintable(zarvel.standardError()));
+    QCOMPARE(zarvel.exitCode(), 0);
+
+    QTest::qWait(700);
+    const QList<qint16> s = recorder.stop();
+    const QList<TSpan> spans = soundSpans(s, 1000, kRate / 100);
+    if (tone && !resize)
+        QVERIFY2(!spans.isEmpty() && spans.last().end > closedAt, "the tone did not sound at the close");
+    // What the server had queued when the program ended: its latency and the fade.
+    const qsizetype tail = kRate / 5;
+    for (const TSpan& span : spans)
+        QVERIFY2(span.end <= endedAt + tail,
+                 qPrintable(QStringLiteral("sound %1 ms after the program ended")
+                                .arg((span.end - endedAt) * 1000 / kRate)));
+}
+
+void TestClosing::resizeStormDuringRolls() {
+    TZarvelProcess zarvel;
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    {
+        TResizeStorm storm(zarvel.windowId());
+        // Presses land wherever the die is at the moment; some roll it, some miss.
+        for (int press = 0; press < 40; ++press) {
+            zarvel.click(TZarvelProcess::kDieCentre, press % 5 == 4 ? 3 : 1);
+            QTest::qWait(100);
+        }
+    }
+    QVERIFY2(zarvel.running(), qPrintable(zarvel.standardError()));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), zarvel.windowId(),
+                                                  QStringLiteral("400"), QStringLiteral("500")});
+    QVERIFY(zarvel.waitForRest(5s));
+    // Still answering: a press rolls the die.
+    zarvel.click(TZarvelProcess::kDieCentre);
+    QVERIFY(zarvel.waitForMotion(1s) >= 0);
+    QVERIFY(zarvel.waitForRest(5s));
+    QVERIFY(zarvel.closeWindow());
+    QVERIFY(zarvel.waitForExit(10s));
+    QCOMPARE(zarvel.exitCode(), 0);
+    const QString err = zarvel.standardError();
+    QVERIFY2(!err.contains(QLatin1String("TViewport3D")), qPrintable(err));
+}
+
+QTEST_MAIN(TestClosing)
+#include "tst_closing.moc"
