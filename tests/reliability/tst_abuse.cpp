@@ -1,0 +1,158 @@
+// Clicks at 20 a second for 10 s, on the die, the bar and the background, left and right buttons
+// mixed, through the window as the X server would deliver them, on the program's real frame
+// clock and sound server: one roll at a time, each a full second, and exactly one tone per
+// landing, the landed value's note, half a second long, never two at once.
+#include <QtTest>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "floatanimation.h"
+#include "gldrivers.h"
+#include "monitorrecorder.h"
+#include "pulseserver.h"
+#include "toneanalysis.h"
+#include "toneclip.h"
+#include "viewport3d.h"
+#include "zarvelform.h"
+
+using namespace std::chrono_literals;
+using namespace toneanalysis;
+
+namespace {
+
+constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kClicksPerSecond = 20;
+constexpr auto kStorm = 10s;
+
+struct TClick {
+    QPoint at;
+    Qt::MouseButton button;
+};
+
+// Left on the die every sixth click keeps it rolling; the rest must change nothing.
+const std::array<TClick, 6> kPattern{{
+    {{200, 250}, Qt::LeftButton},  // the die
+    {{200, 24}, Qt::LeftButton},   // the bar between SOUND and CLOSE
+    {{20, 300}, Qt::RightButton},  // the background beside the die
+    {{200, 250}, Qt::RightButton}, // the die, right
+    {{200, 480}, Qt::LeftButton},  // the background below it
+    {{200, 24}, Qt::RightButton},
+}};
+
+double noteOf(int value) { return kToneNotes[static_cast<std::size_t>(value - 1)].hz; }
+
+} // namespace
+
+class TestAbuse : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void clickStormRollsOnceAtATimeWithOneTonePerLanding();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TPulseServer> m_server;
+};
+
+void TestAbuse::initTestCase() {
+    if (!TPulseServer::available())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    QString why;
+    QVERIFY2(m_server->start(&why), qPrintable(why));
+    // Before the form's player first looks for a server.
+    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+}
+
+void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
+    TZarvelForm form; // the program's timer clock
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWindow* window = form.windowHandle();
+
+    QElapsedTimer clock;
+    struct TRoll {
+        qint64 pressedMs = -1, landedMs = -1;
+        int value = 0;
+    };
+    std::vector<TRoll> rolls;
+    const auto land = form.FloatAnimation3->OnFinish;
+    form.FloatAnimation3->OnFinish = [&](QObject* sender) {
+        QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
+        rolls.back().landedMs = clock.elapsed();
+        QCOMPARE(form.diceNumber(), rolls.back().value);
+        land(sender);
+        QVERIFY(form.Timer1->isActive());
+    };
+
+    TMonitorRecorder recorder(QString::fromLatin1(TPulseServer::kSink));
+    QString why;
+    QVERIFY2(recorder.start(&why), qPrintable(why));
+    const qsizetype startedAt = recorder.position();
+    clock.start();
+    const int clicks = kClicksPerSecond * static_cast<int>(kStorm.count());
+    for (int i = 0; i < clicks; ++i) {
+        const TClick& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
+        const bool wasRolling = form.FloatAnimation3->Running();
+        const int valueBefore = form.diceNumber();
+        const qint64 clickedMs = clock.elapsed(); // the press inside the click comes later
+        QTest::mouseClick(window, click.button, {}, click.at);
+        const bool rolling = form.FloatAnimation3->Running();
+        if (!wasRolling && rolling) {
+            QVERIFY2(click.button == Qt::LeftButton && click.at == kPattern[0].at,
+                     qPrintable(QStringLiteral("click %1 started a roll").arg(i)));
+            rolls.push_back({clickedMs, -1, form.diceNumber()});
+        } else {
+            QCOMPARE(form.diceNumber(), valueBefore);
+        }
+        // The next click is due 1/20 s after this one was, whatever this one cost.
+        const qint64 due = (i + 1) * 1000 / kClicksPerSecond;
+        QTest::qWait(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
+    }
+    const qint64 stormMs = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.FloatAnimation3->Running(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1->isActive(), 3000);
+    QTest::qWait(400);
+    const QList<qint16> s = recorder.stop();
+
+    // A full second per roll: the presses during one neither restarted nor shortened it.
+    QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
+    for (const TRoll& roll : rolls) {
+        QVERIFY(roll.landedMs > 0);
+        const qint64 took = roll.landedMs - roll.pressedMs;
+        QVERIFY2(took >= 1000 && took < 1600, qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
+    }
+
+    // One tone per landing, in order, each the landed value's note for half a second.
+    QList<TSpan> tones;
+    for (const TSpan& span : soundSpans(s, 1000, kRate / 100)) {
+        if (span.begin >= startedAt)
+            tones.append(span);
+    }
+    QCOMPARE(tones.size(), qsizetype(rolls.size()));
+    for (qsizetype t = 0; t < tones.size(); ++t) {
+        const TSpan tone = tones[t];
+        const double ms = 1000.0 * double(tone.length()) / kRate;
+        QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
+        // Both halves hold the same note: no second tone took over part of the way through.
+        const qsizetype middle = tone.begin + tone.length() / 2;
+        const double expected = noteOf(rolls[static_cast<std::size_t>(t)].value);
+        for (auto [from, to] : {std::pair{tone.begin, middle}, std::pair{middle, tone.end}}) {
+            const double hz = crossingFrequency(risingCrossings(s, from + kRate / 50, to - kRate / 50, 1000), kRate);
+            QVERIFY2(std::abs(hz - expected) < 2.0,
+                     qPrintable(QStringLiteral("tone %1 at %2 Hz, not %3").arg(t).arg(hz).arg(expected)));
+        }
+        if (t > 0) {
+            const double apart = 1000.0 * double(tone.begin - tones[t - 1].begin) / kRate;
+            QVERIFY2(apart > 950, qPrintable(QStringLiteral("tones %1 ms apart").arg(apart)));
+        }
+    }
+    qInfo("%d clicks in %lld ms: %zu rolls, %lld tones, %lld frames drawn", clicks,
+          static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
+          static_cast<long long>(form.Viewport3D1->FramesDrawn()));
+}
+
+QTEST_MAIN(TestAbuse)
+#include "tst_abuse.moc"
