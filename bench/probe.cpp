@@ -1,0 +1,864 @@
+// zarvel_probe: measures a windowed program from outside, the way a person sitting at the screen
+// would see it: through the X server (its Damage and XTest extensions and XGetImage) and /proc.
+// The program under test needs no hooks; what counts as a frame is what reaches the screen.
+//
+//   zarvel_probe session [options] -- PROGRAM [ARGS...]
+//       Starts PROGRAM and prints one line of key=value figures (times in ms, memory in KiB).
+//       --expect clear|die|any  what the first frame must show: Zarvel's background alone, the
+//                             die's white body and red pip below the toolbar, or anything at all
+//                             (default clear)
+//       --settle MS           wait after the first frame before measuring the rest (2000)
+//       --idle MS             count frames and CPU over this quiet time; 0 skips it (10000)
+//       --spin MS             count frames and CPU over this time of continuous drawing (0)
+//       --roll                click the die, measure the roll and the landing, then idle again
+//       --sink NAME           record NAME's monitor during the roll to time the landing tone
+//       --log FILE            the program's stdout and stderr (default: discarded)
+//       --trace               every frame of the roll or spin to stderr, for finding a stall
+//   zarvel_probe table FILE
+//       Reads the session lines collected in FILE (each prefixed with round=, prog= and cache=)
+//       and prints medians, spreads and ratios to the floor measured in the same round.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Below Zarvel's toolbar: what the 3D view alone shows. The toolbar repaints for reasons of its
+// own (focus moving to the view on a click), which must not count as the die moving.
+constexpr int kSceneTop = 48;
+// Damage reports one swap of a GL window as one or a few rectangles within well under a
+// millisecond; two frames of a 10 ms clock are never that close.
+constexpr double kSameFrameMs = 1.5;
+constexpr double kWindowTimeoutMs = 20000;
+constexpr double kFirstFrameTimeoutMs = 20000;
+constexpr double kRollWatchMs = 1700;
+constexpr double kRollSecondMs = 1000;
+constexpr int kToneThreshold = 300; // of 32767: a tone's first sample or two past its zero crossing
+constexpr int kMonitorRate = 44100;
+constexpr double kMonitorWarmMs = 400;
+
+double nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The program under test and the recorder's helpers, ended by die() too, so that a failed
+// session leaves nothing running.
+pid_t g_program = -1;
+std::vector<pid_t> g_helpers;
+
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "zarvel_probe: %s\n", why.c_str());
+    if (g_program > 0) {
+        kill(g_program, SIGKILL);
+        waitpid(g_program, nullptr, 0);
+    }
+    for (pid_t p : g_helpers)
+        kill(p, SIGTERM);
+    std::exit(1);
+}
+
+// ---- /proc ------------------------------------------------------------------------------------
+
+// CPU time of every live thread of `pid`, in ms, to the nanosecond the scheduler keeps (the
+// utime/stime of /proc/PID/stat count only whole 10 ms ticks, too coarse for an idle budget).
+double cpuMs(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    double total = 0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+        unsigned long long ns = 0;
+        if (f >> ns)
+            total += double(ns) / 1e6;
+    }
+    closedir(d);
+    return total;
+}
+
+long statusKb(pid_t pid, const char* key) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::size_t n = std::strlen(key);
+    while (std::getline(f, line)) {
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+// ---- the sink's monitor -----------------------------------------------------------------------
+
+// Records a sink's monitor with parec and maps every sample to the monotonic clock. A silent
+// pacat stream keeps the null sink running, or its monitor would start delivering late.
+// Samples leave the sink at its real-time pace, so sample i was made at anchor + i / rate; the
+// anchor is the earliest that any chunk's arrival allows (a chunk never arrives before its last
+// sample was made), which bounds the error by the least delivery delay seen, well under 1 ms.
+class TMonitor {
+public:
+    explicit TMonitor(const std::string& sink) {
+        m_silence = spawnWithPipe({"pacat", "--playback", "-d", sink, "--raw", "--format=s16le",
+                                   "--rate=44100", "--channels=1", "--latency-msec=20",
+                                   "--client-name=zarvel-bench-silence"},
+                                  true, nullptr);
+        m_recorder = spawnWithPipe({"parec", "-d", sink + ".monitor", "--raw", "--format=s16le",
+                                    "--rate=44100", "--channels=1", "--latency-msec=5",
+                                    "--client-name=zarvel-bench-recorder"},
+                                   false, &m_fd);
+        m_reader = std::thread([this] { read(); });
+    }
+    ~TMonitor() {
+        for (pid_t p : {m_recorder, m_silence})
+            if (p > 0)
+                kill(p, SIGTERM);
+        if (m_reader.joinable())
+            m_reader.join();
+        for (pid_t p : {m_recorder, m_silence})
+            if (p > 0)
+                waitpid(p, nullptr, 0);
+        g_helpers.clear();
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    TMonitor(const TMonitor&) = delete;
+    TMonitor& operator=(const TMonitor&) = delete;
+
+    bool WaitFlowing(double timeoutMs) {
+        const double end = nowMs() + timeoutMs;
+        while (nowMs() < end) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (double(m_samples.size()) > kMonitorWarmMs * kMonitorRate / 1000)
+                    return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+    // Time of the first sample louder than the threshold at or after `from`, or nothing.
+    std::optional<double> FirstLoud(double from) {
+        std::lock_guard lock(m_mutex);
+        if (!m_anchor)
+            return std::nullopt;
+        const double perSample = 1000.0 / kMonitorRate;
+        const auto first = std::size_t(std::max(0.0, (from - *m_anchor) / perSample));
+        for (std::size_t i = first; i < m_samples.size(); ++i)
+            if (std::abs(int(m_samples[i])) > kToneThreshold)
+                return *m_anchor + double(i) * perSample;
+        return std::nullopt;
+    }
+
+private:
+    static pid_t spawnWithPipe(const std::vector<std::string>& argv, bool stdinZero, int* outFd) {
+        int fds[2] = {-1, -1};
+        if (outFd && pipe(fds) != 0)
+            die("pipe failed");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (stdinZero) {
+                const int z = open("/dev/zero", O_RDONLY);
+                dup2(z, 0);
+            }
+            if (outFd) {
+                dup2(fds[1], 1);
+                close(fds[0]);
+                close(fds[1]);
+            }
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (outFd) {
+            close(fds[1]);
+            *outFd = fds[0];
+        }
+        g_helpers.push_back(pid);
+        return pid;
+    }
+
+    void read() {
+        char buffer[4096];
+        std::size_t odd = 0; // a byte of a sample split across reads
+        char carry = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer + 1, sizeof buffer - 1);
+            if (n <= 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            const double t = nowMs();
+            char* start = buffer + 1;
+            std::size_t len = std::size_t(n);
+            if (odd) {
+                buffer[0] = carry;
+                start = buffer;
+                ++len;
+            }
+            odd = len % 2;
+            if (odd)
+                carry = start[len - 1];
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = 0; i + 1 < len; i += 2) {
+                const auto lo = std::uint8_t(start[i]);
+                const auto hi = std::uint8_t(start[i + 1]);
+                m_samples.push_back(std::int16_t(std::uint16_t(lo | (hi << 8))));
+            }
+            const double anchor = t - double(m_samples.size()) * 1000.0 / kMonitorRate;
+            if (!m_anchor || anchor < *m_anchor)
+                m_anchor = anchor;
+        }
+    }
+
+    pid_t m_silence = -1, m_recorder = -1;
+    int m_fd = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::vector<std::int16_t> m_samples;
+    std::optional<double> m_anchor;
+};
+
+// ---- the window on the X server ---------------------------------------------------------------
+
+struct TFrame {
+    double T;           // when the X server told us of it
+    std::uint64_t Hash; // of the picture below the toolbar, as grabbed right after
+};
+
+class TScreen {
+public:
+    TScreen() {
+        m_dpy = XOpenDisplay(nullptr);
+        if (!m_dpy)
+            die("cannot open the display (DISPLAY is not set or not reachable)");
+        int error = 0;
+        if (!XDamageQueryExtension(m_dpy, &m_damageEvent, &error))
+            die("the X server has no Damage extension");
+        int testEvent = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(m_dpy, &testEvent, &error, &major, &minor))
+            die("the X server has no XTest extension");
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+        XSync(m_dpy, False);
+    }
+    // The damage object goes with the window, which is gone by now.
+    ~TScreen() { XCloseDisplay(m_dpy); }
+    TScreen(const TScreen&) = delete;
+    TScreen& operator=(const TScreen&) = delete;
+
+    // Waits for a top-level window of process `pid` to be mapped.
+    void WaitForWindow(pid_t pid, double timeoutMs) {
+        const Atom netWmPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
+        const double end = nowMs() + timeoutMs;
+        while (!m_window) {
+            if (!waitForEvent(end - nowMs()))
+                die("no window of the program was mapped in time");
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type != MapNotify)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_dpy, e.xmap.window, netWmPid, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data) {
+                if (count == 1 && format == 32 && pid_t(*reinterpret_cast<long*>(data)) == pid)
+                    m_window = e.xmap.window;
+                XFree(data);
+            }
+        }
+        XWindowAttributes a;
+        XGetWindowAttributes(m_dpy, m_window, &a);
+        m_width = a.width;
+        m_height = a.height;
+        Window child = 0;
+        XTranslateCoordinates(m_dpy, m_window, DefaultRootWindow(m_dpy), 0, 0, &m_rootX, &m_rootY,
+                              &child);
+        m_damage = XDamageCreate(m_dpy, m_window, XDamageReportNonEmpty);
+        XSync(m_dpy, False);
+    }
+
+    // Waits for the first picture that satisfies `shows`; returns when it reached the screen.
+    double WaitForPicture(const std::function<bool(const XImage&)>& shows, double timeoutMs) {
+        // A frame may have landed before the damage object existed: look once without an event.
+        if (grabAnd(shows))
+            return nowMs();
+        const double end = nowMs() + timeoutMs;
+        for (;;) {
+            const std::optional<double> t = nextDamage(end);
+            if (!t)
+                die("the expected first frame never appeared");
+            if (grabAnd(shows))
+                return *t;
+        }
+    }
+
+    // Every frame until `until`. `at` runs once, at `atTime`, if given (a CPU sample, a click).
+    std::vector<TFrame> Watch(double until, bool hash, double atTime = 0,
+                              const std::function<void()>& at = {}) {
+        std::vector<TFrame> frames;
+        bool atDone = !at;
+        for (;;) {
+            const double limit = atDone ? until : std::min(until, atTime);
+            const std::optional<double> t = nextDamage(limit);
+            if (!t) {
+                if (!atDone && nowMs() >= atTime) {
+                    at();
+                    atDone = true;
+                    continue;
+                }
+                break;
+            }
+            const std::uint64_t h = hash ? Hash() : 0;
+            if (!frames.empty() && *t - frames.back().T < kSameFrameMs)
+                frames.back().Hash = h;
+            else
+                frames.push_back({*t, h});
+        }
+        return frames;
+    }
+
+    std::uint64_t Hash() {
+        std::uint64_t h = 1469598103934665603ull;
+        grabAnd([&h](const XImage& img) {
+            for (int y = kSceneTop; y < img.height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint8_t*>(img.data) +
+                                  std::size_t(y) * std::size_t(img.bytes_per_line);
+                for (int i = 0; i < img.width * 4; ++i)
+                    h = (h ^ row[i]) * 1099511628211ull;
+            }
+            return true;
+        });
+        return h;
+    }
+
+    // A left click where the pointer is: press and release in one request batch.
+    void Click() {
+        XTestFakeButtonEvent(m_dpy, 1, True, 0);
+        XTestFakeButtonEvent(m_dpy, 1, False, 0);
+        XFlush(m_dpy);
+    }
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(m_dpy, -1, m_rootX + x, m_rootY + y, 0);
+        XSync(m_dpy, False);
+    }
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    bool Save(const std::string& path) {
+        return grabAnd([&path](const XImage& img) {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f)
+                return false;
+            std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const unsigned long p = XGetPixel(const_cast<XImage*>(&img), x, y);
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                                  static_cast<unsigned char>(p >> 8),
+                                                  static_cast<unsigned char>(p)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+            std::fclose(f);
+            return true;
+        });
+    }
+
+private:
+    bool waitForEvent(double timeoutMs) {
+        if (XPending(m_dpy))
+            return true;
+        pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+        const int ms = int(std::max(0.0, std::ceil(timeoutMs)));
+        return poll(&p, 1, ms) > 0 && XPending(m_dpy);
+    }
+
+    // The time of the next damage report on the window, or nothing when `until` passes first.
+    std::optional<double> nextDamage(double until) {
+        for (;;) {
+            const double left = until - nowMs();
+            if (left <= 0 && !XPending(m_dpy))
+                return std::nullopt;
+            if (!waitForEvent(left))
+                continue;
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == m_damageEvent + XDamageNotify) {
+                const double t = nowMs();
+                XDamageSubtract(m_dpy, m_damage, None, None);
+                return t;
+            }
+        }
+    }
+
+    bool grabAnd(const std::function<bool(const XImage&)>& use) {
+        XImage* img = XGetImage(m_dpy, m_window, 0, 0, unsigned(m_width), unsigned(m_height),
+                                AllPlanes, ZPixmap);
+        if (!img)
+            return false;
+        if (img->bits_per_pixel != 32)
+            die("the probe reads 32-bit pixels; start Xvfb with a 24-bit screen");
+        const bool ok = use(*img);
+        XDestroyImage(img);
+        return ok;
+    }
+
+    Display* m_dpy = nullptr;
+    int m_damageEvent = 0;
+    Window m_window = 0;
+    Damage m_damage = 0;
+    int m_width = 0, m_height = 0, m_rootX = 0, m_rootY = 0;
+};
+
+struct TRgb {
+    int R, G, B;
+};
+
+TRgb pixel(const XImage& img, int x, int y) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(img.data) +
+                    std::size_t(y) * std::size_t(img.bytes_per_line) + std::size_t(x) * 4;
+    return {p[2], p[1], p[0]};
+}
+
+bool near(TRgb a, TRgb b, int tolerance) {
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
+           std::abs(a.B - b.B) <= tolerance;
+}
+
+constexpr TRgb kPaleTurquoise{0xAF, 0xEE, 0xEE};
+
+// The floor's first frame: the background in three corners (the spinning floor's mesh is in the
+// middle).
+bool showsBackground(const XImage& img) {
+    const int r = img.width - 8, b = img.height - 8;
+    return near(pixel(img, 8, 8), kPaleTurquoise, 4) && near(pixel(img, r, b), kPaleTurquoise, 4) &&
+           near(pixel(img, 8, b), kPaleTurquoise, 4);
+}
+
+// The die at rest: its white body (warm under the cornsilk light), the red pip of face 1 and the
+// background, all below the toolbar.
+bool showsDie(const XImage& img) {
+    int white = 0, red = 0;
+    for (int y = kSceneTop; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+            const TRgb c = pixel(img, x, y);
+            if (c.R > 220 && c.G > 210 && c.B > 170)
+                ++white;
+            else if (c.R > 150 && c.G < 90 && c.B < 90)
+                ++red;
+        }
+    return white > 1000 && red > 20 && near(pixel(img, 8, img.height - 8), kPaleTurquoise, 4);
+}
+
+// ---- one session ------------------------------------------------------------------------------
+
+struct TOptions {
+    std::function<bool(const XImage&)> Expect = showsBackground;
+    double SettleMs = 2000;
+    double IdleMs = 10000;
+    double SpinMs = 0;
+    bool Roll = false;
+    std::string Sink;
+    std::string Log = "/dev/null";
+    std::string Shot;
+    bool Trace = false;
+    std::vector<std::string> Program;
+};
+
+class TOut {
+public:
+    void Add(const std::string& key, double value) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", value);
+        m_line += (m_line.empty() ? "" : " ") + key + "=" + buf;
+    }
+    void Flush() {
+        std::printf("%s\n", m_line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string m_line;
+};
+
+void sleepUntil(double t) {
+    const double left = t - nowMs();
+    if (left > 0)
+        usleep(useconds_t(left * 1000));
+}
+
+// Frames, distinct pictures and the largest gap between consecutive frames.
+void addFrameFigures(TOut& out, const std::string& prefix, const std::vector<TFrame>& frames) {
+    int distinct = 0;
+    double gap = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i == 0 || frames[i].Hash != frames[i - 1].Hash)
+            ++distinct;
+        if (i > 0)
+            gap = std::max(gap, frames[i].T - frames[i - 1].T);
+    }
+    out.Add(prefix + "_frames", double(frames.size()));
+    out.Add(prefix + "_distinct", distinct);
+    out.Add(prefix + "_max_gap_ms", gap);
+}
+
+void trace(const char* what, const std::vector<TFrame>& frames, double from) {
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        std::fprintf(stderr, "%s frame %zu at %.2f ms, %.2f ms after the one before\n", what, i,
+                     frames[i].T - from, i ? frames[i].T - frames[i - 1].T : 0.0);
+}
+
+void measureIdle(TScreen& screen, pid_t pid, double ms, TOut& out, const std::string& prefix) {
+    const double cpu0 = cpuMs(pid);
+    const std::vector<TFrame> frames = screen.Watch(nowMs() + ms, false);
+    out.Add(prefix + "_frames", double(frames.size()));
+    out.Add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
+}
+
+int session(const TOptions& o) {
+    std::optional<TMonitor> monitor;
+    TScreen screen;
+    const int logFd = open(o.Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (logFd < 0)
+        die("cannot write " + o.Log);
+
+    const double t0 = nowMs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        std::vector<char*> args;
+        for (const std::string& a : o.Program)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    g_program = pid;
+    close(logFd);
+    TOut out;
+    screen.WaitForWindow(pid, kWindowTimeoutMs);
+    const double first =
+        screen.WaitForPicture(o.Expect, kFirstFrameTimeoutMs);
+    out.Add("startup_ms", first - t0);
+    out.Add("startup_hwm_kb", double(statusKb(pid, "VmHWM")));
+    if (!o.Shot.empty())
+        screen.Save(o.Shot);
+
+    // Frames still arriving (a second expose, continuous drawing) are not idle frames.
+    screen.Watch(first + o.SettleMs, false);
+    out.Add("hwm_kb", double(statusKb(pid, "VmHWM")));
+    out.Add("rss_kb", double(statusKb(pid, "VmRSS")));
+    if (o.IdleMs > 0)
+        measureIdle(screen, pid, o.IdleMs, out, "idle");
+
+    if (o.SpinMs > 0) {
+        const double start = nowMs();
+        const double cpu0 = cpuMs(pid);
+        double cpu1 = 0;
+        const std::vector<TFrame> frames =
+            screen.Watch(start + o.SpinMs, true, start + o.SpinMs, [&] { cpu1 = cpuMs(pid); });
+        addFrameFigures(out, "spin", frames);
+        if (o.Trace)
+            trace("spin", frames, start);
+        out.Add("spin_cpu_ms", (cpu1 > 0 ? cpu1 : cpuMs(pid)) - cpu0);
+        out.Add("spin_hwm_kb", double(statusKb(pid, "VmHWM")));
+    }
+
+    if (o.Roll) {
+        if (!o.Sink.empty()) {
+            monitor.emplace(o.Sink);
+            if (!monitor->WaitFlowing(5000))
+                die("the monitor of " + o.Sink + " delivers nothing");
+        }
+        // The middle of the view is the middle of the die; resting there first keeps the motion
+        // event out of the measured time.
+        screen.MoveTo(screen.Width() / 2, screen.Height() / 2);
+        usleep(100000);
+        screen.Watch(nowMs() + 50, false);
+        const std::uint64_t resting = screen.Hash();
+        const double cpu0 = cpuMs(pid);
+        const double press = nowMs();
+        screen.Click();
+        double cpu1 = 0;
+        const std::vector<TFrame> frames = screen.Watch(press + kRollWatchMs, true,
+                                                        press + kRollSecondMs,
+                                                        [&] { cpu1 = cpuMs(pid); });
+        const auto moved = std::find_if(frames.begin(), frames.end(),
+                                        [resting](const TFrame& f) { return f.Hash != resting; });
+        if (moved == frames.end())
+            die("the click did not move the die");
+        const std::vector<TFrame> roll(moved, frames.end());
+        out.Add("press_to_move_ms", moved->T - press);
+        addFrameFigures(out, "roll", roll);
+        if (o.Trace)
+            trace("roll", frames, press);
+        out.Add("roll_cpu_ms", cpu1 - cpu0);
+        out.Add("roll_ms", roll.back().T - press);
+        if (monitor) {
+            // The tone may start up to its whole length after the landing frame; wait for it.
+            sleepUntil(roll.back().T + 600);
+            const std::optional<double> onset = monitor->FirstLoud(press + kRollSecondMs / 2);
+            out.Add("land_to_tone_ms", onset ? *onset - roll.back().T : -1);
+            monitor.reset();
+        }
+        screen.Watch(roll.back().T + o.SettleMs, false);
+        out.Add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
+        out.Add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
+        if (o.IdleMs > 0)
+            measureIdle(screen, pid, o.IdleMs, out, "idle2");
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    g_program = -1;
+    out.Flush();
+    return 0;
+}
+
+// ---- the table --------------------------------------------------------------------------------
+
+using TRecord = std::map<std::string, std::string>;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string figure(const std::vector<double>& v, double scale, int decimals) {
+    if (v.empty())
+        return "-";
+    char buf[96];
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    std::snprintf(buf, sizeof buf, "%.*f [%.*f-%.*f]", decimals, median(v) / scale, decimals,
+                  *lo / scale, decimals, *hi / scale);
+    return buf;
+}
+
+int table(const std::string& path) {
+    std::ifstream f(path);
+    if (!f)
+        die("cannot read " + path);
+    std::vector<TRecord> records;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream words(line);
+        TRecord r;
+        std::string w;
+        while (words >> w) {
+            const std::size_t eq = w.find('=');
+            if (eq != std::string::npos)
+                r[w.substr(0, eq)] = w.substr(eq + 1);
+        }
+        if (r.count("prog"))
+            records.push_back(r);
+    }
+    // Each figure of a program in a cache state, by round.
+    const auto values = [&records](const std::string& prog, const std::string& cache,
+                                   const std::string& key) {
+        std::map<int, double> byRound;
+        for (const TRecord& r : records)
+            if (r.at("prog") == prog && r.count("cache") && r.at("cache") == cache && r.count(key))
+                byRound[std::atoi(r.at("round").c_str())] = std::atof(r.at(key).c_str());
+        return byRound;
+    };
+    const auto list = [](const std::map<int, double>& m) {
+        std::vector<double> v;
+        for (const auto& [round, x] : m)
+            v.push_back(x);
+        return v;
+    };
+    enum class TCompare { Ratio, Difference, Alone };
+    struct TRow {
+        const char* What;
+        const char* FloorProg;
+        const char* FloorKey;
+        const char* Key;
+        const char* Cache;
+        double Scale;
+        int Decimals;
+        TCompare Compare;
+        const char* Target;
+    };
+    const TRow rows[] = {
+        {"start-up to first frame, warm cache (ms)", "clear", "startup_ms", "startup_ms", "warm", 1,
+         0, TCompare::Ratio, "<= 1.10x"},
+        {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1,
+         0, TCompare::Ratio, "<= 1.10x"},
+        {"peak RSS at the first frame (MB)", "clear", "startup_hwm_kb", "startup_hwm_kb", "warm",
+         1024, 1, TCompare::Difference, ""},
+        {"peak RSS, settled (MB)", "clear", "hwm_kb", "hwm_kb", "warm", 1024, 1,
+         TCompare::Difference, "<= +10 MB"},
+        {"RSS, settled (MB)", "clear", "rss_kb", "rss_kb", "warm", 1024, 1, TCompare::Difference,
+         ""},
+        {"peak RSS after a roll (MB) vs spin", "spin", "spin_hwm_kb", "roll_hwm_kb", "warm", 1024,
+         1, TCompare::Difference, "<= +10 MB"},
+        {"idle 10 s after start: frames", "clear", "idle_frames", "idle_frames", "warm", 1, 0,
+         TCompare::Alone, "0"},
+        {"idle 10 s after start: CPU (ms)", "clear", "idle_cpu_ms", "idle_cpu_ms", "warm", 1, 1,
+         TCompare::Alone, "< 10"},
+        {"idle 10 s after a roll: frames", "clear", "idle_frames", "idle2_frames", "warm", 1, 0,
+         TCompare::Alone, "0"},
+        {"idle 10 s after a roll: CPU (ms)", "clear", "idle_cpu_ms", "idle2_cpu_ms", "warm", 1, 1,
+         TCompare::Alone, "< 10"},
+        {"1 s of motion: frames on screen", "spin", "spin_frames", "roll_frames", "warm", 1, 0,
+         TCompare::Ratio, ""},
+        {"1 s of motion: distinct frames", "spin", "spin_distinct", "roll_distinct", "warm", 1, 0,
+         TCompare::Ratio, ">= 60"},
+        {"1 s of motion: largest gap (ms)", "spin", "spin_max_gap_ms", "roll_max_gap_ms", "warm", 1,
+         1, TCompare::Ratio, "<= 25"},
+        {"1 s of motion: CPU (ms)", "spin", "spin_cpu_ms", "roll_cpu_ms", "warm", 1, 0,
+         TCompare::Ratio, "<= 1.00x"},
+        {"press to the first moved frame (ms)", "", "", "press_to_move_ms", "warm", 1, 1,
+         TCompare::Alone, "< 20"},
+        {"landing frame to tone onset (ms)", "", "", "land_to_tone_ms", "warm", 1, 1,
+         TCompare::Alone, "< 30"},
+    };
+    std::printf("| figure | floor | Zarvel | Zarvel vs floor | target |\n");
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    for (const TRow& row : rows) {
+        const auto z = values("zarvel", row.Cache, row.Key);
+        if (z.empty())
+            continue;
+        std::map<int, double> fl;
+        if (*row.FloorProg)
+            fl = values(row.FloorProg, row.Cache, row.FloorKey);
+        std::vector<double> paired;
+        for (const auto& [round, x] : z) {
+            const auto it = fl.find(round);
+            if (it == fl.end())
+                continue;
+            if (row.Compare == TCompare::Ratio && it->second != 0)
+                paired.push_back(x / it->second);
+            else if (row.Compare == TCompare::Difference)
+                paired.push_back((x - it->second) / row.Scale);
+        }
+        std::string compared = "-";
+        if (!paired.empty() && row.Compare != TCompare::Alone) {
+            const auto [lo, hi] = std::minmax_element(paired.begin(), paired.end());
+            char buf[96];
+            if (row.Compare == TCompare::Ratio)
+                std::snprintf(buf, sizeof buf, "%.2fx [%.2f-%.2f]", median(paired), *lo, *hi);
+            else
+                std::snprintf(buf, sizeof buf, "%+.1f MB [%+.1f-%+.1f]", median(paired), *lo,
+                              *hi);
+            compared = buf;
+        }
+        std::printf("| %s | %s | %s | %s | %s |\n", row.What,
+                    fl.empty() ? "-" : figure(list(fl), row.Scale, row.Decimals).c_str(),
+                    figure(list(z), row.Scale, row.Decimals).c_str(), compared.c_str(),
+                    row.Target);
+    }
+    std::printf("\nmedian [min-max] of %zu rounds; ratios and differences are taken within each "
+                "round, floor and Zarvel run one after the other\n",
+                values("zarvel", "warm", "startup_ms").size());
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: zarvel_probe session [options] -- PROGRAM [ARGS...]\n"
+                         "       zarvel_probe table FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "table")
+        return argc == 3 ? table(argv[2]) : usage();
+    if (command != "session")
+        return usage();
+    TOptions o;
+    int i = 2;
+    const auto value = [&](const char* name) {
+        if (i + 1 >= argc)
+            die(std::string("missing value after ") + name);
+        return std::string(argv[++i]);
+    };
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") {
+            for (++i; i < argc; ++i)
+                o.Program.emplace_back(argv[i]);
+            break;
+        }
+        if (a == "--expect") {
+            const std::string v = value("--expect");
+            if (v == "die")
+                o.Expect = showsDie;
+            else if (v == "any")
+                o.Expect = [](const XImage&) { return true; };
+            else if (v != "clear")
+                die("--expect takes clear, die or any, not " + v);
+        } else if (a == "--settle")
+            o.SettleMs = std::atof(value("--settle").c_str());
+        else if (a == "--idle")
+            o.IdleMs = std::atof(value("--idle").c_str());
+        else if (a == "--spin")
+            o.SpinMs = std::atof(value("--spin").c_str());
+        else if (a == "--roll")
+            o.Roll = true;
+        else if (a == "--sink")
+            o.Sink = value("--sink");
+        else if (a == "--log")
+            o.Log = value("--log");
+        else if (a == "--trace")
+            o.Trace = true;
+        else if (a == "--shot")
+            o.Shot = value("--shot");
+        else
+            die("unknown option " + a);
+    }
+    if (o.Program.empty())
+        return usage();
+    signal(SIGPIPE, SIG_IGN);
+    return session(o);
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Measures Zarvel against the floor (the least program on the same stack) and prints the table of
+# bench/README.md. Builds Release into build/bench, starts its own Xvfb and PulseAudio null sink
+# and stops exactly those, by pid.
+#   bench/run.sh [ROUNDS]        ROUNDS rounds of every measurement (default 7)
+# In each round the floor and Zarvel run one right after the other, in alternating order, so that
+# what else the machine does weighs on both alike; each session waits for a quiet machine first.
+# Raw figures go to build/bench/results.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${1:-7}
+
+scripts/deps.sh build runtime test
+bench_deps=(libxdamage-dev libxtst-dev)
+missing=()
+for pkg in "${bench_deps[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+    { "${sudo[@]}" apt-get update -q && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; }
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_BUILD_TESTS=OFF \
+  -DZARVEL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target zarvel zarvel_floor zarvel_probe
+probe=$root/$build/bench/zarvel_probe
+floor=$root/$build/bench/zarvel_floor
+zarvel=$root/$build/app/zarvel
+
+state=$(mktemp -d /tmp/zarvel-bench.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$state"
+}
+trap cleanup EXIT
+
+mkdir -p "$state/runtime" "$state/home" "$state/pulse" "$state/logs"
+chmod 700 "$state/runtime"
+export XDG_RUNTIME_DIR="$state/runtime" HOME="$state/home" QT_QPA_PLATFORM=xcb
+
+# Always our own X server and sound server: a desktop's window manager, compositor or other
+# streams would measure something else.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$state/display" \
+  >"$state/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$state/display" ] && break; sleep 0.05; done
+display=$(tr -dc 0-9 <"$state/display")
+[ -n "$display" ] || { echo "Xvfb did not start:"; cat "$state/xvfb.log"; exit 1; }
+export DISPLAY=":$display"
+
+sink=zarvel_null
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no \
+  --high-priority=no --log-target=file:"$state/pulse.log" \
+  -L "module-null-sink sink_name=$sink rate=44100" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$state/pulse/native" &
+pids+=($!)
+export PULSE_SERVER="unix:$state/pulse/native"
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$state/pulse.log"; exit 1; }
+pactl set-default-sink "$sink"
+
+# Fraction of the machine's CPU busy over 0.5 s, in percent.
+busy() {
+  local a b
+  read -r _ a1 a2 a3 a4 a5 a6 a7 _ </proc/stat
+  sleep 0.5
+  read -r _ b1 b2 b3 b4 b5 b6 b7 _ </proc/stat
+  a=$((a1 + a2 + a3 + a4 + a5 + a6 + a7)); b=$((b1 + b2 + b3 + b4 + b5 + b6 + b7))
+  echo $(( (100 * ((b - a) - (b4 - a4) - (b5 - a5))) / ((b - a) > 0 ? (b - a) : 1) ))
+}
+# Others share this machine (test suites, builds): wait up to 60 s for it to be nearly idle.
+quiet() {
+  local load
+  for _ in $(seq 60); do
+    load=$(busy)
+    [ "$load" -le 15 ] && break
+    sleep 0.5
+  done
+  echo "$load"
+}
+
+results=$root/$build/results.txt
+: >"$results"
+# session ROUND PROG CACHE CACHEDIR PROBE-OPTIONS... -- PROGRAM...
+session() {
+  local round=$1 prog=$2 cache=$3 dir=$4 load line
+  shift 4
+  load=$(quiet)
+  if line=$(XDG_CACHE_HOME="$dir" "$probe" session --log "$state/logs/$prog-$cache-$round.log" "$@"); then
+    # Round 0 only warms the caches.
+    [ "$round" -eq 0 ] || echo "round=$round prog=$prog cache=$cache busy_before=$load $line" | tee -a "$results"
+  else
+    echo "round=$round prog=$prog cache=$cache: session failed" >&2
+  fi
+}
+floor_clear() { session "$1" clear "$2" "$3" --expect clear --idle "${4:-10000}" -- "$floor" clear; }
+floor_spin() { session "$1" spin warm "$state/cache-floor" --expect clear --settle 1000 --idle 0 --spin 1000 -- "$floor" spin; }
+zarvel_full() { session "$1" zarvel warm "$state/cache-zarvel" --expect die --roll --sink "$sink" -- "$zarvel"; }
+zarvel_start() { session "$1" zarvel cold "$2" --expect die --settle 500 --idle 0 -- "$zarvel"; }
+
+echo "Warming the shader caches and the page cache (not counted)"
+floor_clear 0 warm "$state/cache-floor" 0
+floor_spin 0
+session 0 zarvel warm "$state/cache-zarvel" --expect die --settle 500 --idle 0 -- "$zarvel"
+
+for round in $(seq "$rounds"); do
+  echo "Round $round of $rounds"
+  cold_floor=$state/cold-floor-$round cold_zarvel=$state/cold-zarvel-$round
+  if [ $((round % 2)) -eq 1 ]; then
+    floor_clear "$round" warm "$state/cache-floor"; zarvel_full "$round"; floor_spin "$round"
+    floor_clear "$round" cold "$cold_floor" 0; zarvel_start "$round" "$cold_zarvel"
+  else
+    floor_spin "$round"; zarvel_full "$round"; floor_clear "$round" warm "$state/cache-floor"
+    zarvel_start "$round" "$cold_zarvel"; floor_clear "$round" cold "$cold_floor" 0
+  fi
+  rm -rf "$cold_floor" "$cold_zarvel"
+done
+
+echo
+echo "Zarvel $(git -C "$root" describe --always --dirty) on $(nproc) cores of" \
+  "$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(date -u +%Y-%m-%d)," \
+  "Qt $(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null)," \
+  "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), Xvfb 1280x1024x24"
+echo
+"$probe" table "$results"
