@@ -121,8 +121,13 @@ bool TViewport3D::ProbeOpenGL(QString* whyNot) {
             *whyNot = why;
         return false;
     };
+    // The samples belong to the view's framebuffer object, not to its context (QOpenGLWidget
+    // moves them there), so the probe asks for none: a multisampled offscreen surface made
+    // llvmpipe set up a 4-sample pbuffer the program never uses, 65 ms of its start-up.
+    QSurfaceFormat format = RequiredFormat();
+    format.setSamples(0);
     QOpenGLContext context;
-    context.setFormat(RequiredFormat());
+    context.setFormat(format);
     if (!context.create())
         return fail(QStringLiteral("no OpenGL context could be created"));
     QOffscreenSurface surface;

@@ -57,9 +57,9 @@ public:
 
     // What the view asks of OpenGL: 3.3 core profile, a depth buffer and 4-sample multisampling.
     static QSurfaceFormat RequiredFormat();
-    // Makes a throw-away offscreen context of RequiredFormat() and says whether it really is
-    // OpenGL 3.3 core or later; when not, *whyNot says what the driver gave instead. Needs a
-    // QGuiApplication.
+    // Makes a throw-away offscreen context of RequiredFormat() without its samples and says
+    // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
+    // instead. Needs a QGuiApplication.
     static bool ProbeOpenGL(QString* whyNot = nullptr);
 
     // paintGL calls so far.
