@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
 
     ZarvelForm = new TZarvelForm;
     ZarvelForm->show();
-    const int status = app.exec();
+    const int status = QApplication::exec();
     delete ZarvelForm;
     ZarvelForm = nullptr;
     if (audioThreadLeftBehind()) {
