@@ -28,10 +28,10 @@ protected:
 
 private:
     struct Placed {
-        QWidget* control;
-        Qt::AlignmentFlag align;
+        QWidget* control = nullptr;
+        Qt::AlignmentFlag align = Qt::AlignLeft;
         QMargins margins;
-        int width;
+        int width = 0;
     };
     void followParent();
     void layoutControls();

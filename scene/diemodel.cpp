@@ -35,10 +35,10 @@ using TPipField = TSphere* TDieModel::*;
 using TMaterialField = TLightMaterialSource* TDieModel::*;
 
 struct TFaceGroupRow {
-    TGroupField Field;
-    const char* Name;
+    TGroupField Field = nullptr;
+    const char* Name = nullptr;
     QVector3D Position;
-    const QQuaternion* Orientation;
+    const QQuaternion* Orientation = nullptr;
 };
 
 const TFaceGroupRow kFaceGroups[] = {
