@@ -46,7 +46,7 @@ void TFrameClock::tick(std::chrono::nanoseconds elapsed) {
 
 TFrameClock* TFrameClock::Default() {
     // Parented to the application so it goes before the application does.
-    static TTimerFrameClock* clock = new TTimerFrameClock(QCoreApplication::instance());
+    static auto* clock = new TTimerFrameClock(QCoreApplication::instance());
     return clock;
 }
 
