@@ -164,7 +164,8 @@ void TRenderer::drawTree(TObject3D* node) {
 void TRenderer::drawMesh(const TCustomMesh& mesh) {
     TGpuMesh& gpu = gpuMesh(mesh);
     const QMatrix4x4 model = mesh.MeshMatrix();
-    const TLightMaterialSource& material = mesh.Material() ? *mesh.Material() : defaultMaterial();
+    const TLightMaterialSource* own = mesh.Material();
+    const TLightMaterialSource& material = own ? *own : defaultMaterial();
     m_program->setUniformValue(m_uniforms.Model, model);
     m_program->setUniformValue(m_uniforms.NormalMatrix, model.normalMatrix());
     m_program->setUniformValue(m_uniforms.Diffuse, rgb(material.Diffuse));
