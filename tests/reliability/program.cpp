@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,6 +42,8 @@ TZarvelProcess::TZarvelProcess(QStringList set, QStringList unset) {
         env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     m_process.setProcessEnvironment(env);
     m_process.setProgram(QStringLiteral(ZARVEL_EXECUTABLE));
+    // A test that dies (a failed assertion, its watchdog) must not leave the program running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 TZarvelProcess::~TZarvelProcess() {
