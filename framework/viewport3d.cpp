@@ -5,6 +5,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QWindow>
 
 #include "renderer.h"
 
@@ -187,8 +188,20 @@ void TViewport3D::releaseGL() {
 }
 
 void TViewport3D::paintGL() {
+    const QWindow* window = this->window()->windowHandle();
+    if (m_inResize && !(window && window->isExposed()))
+        return;
     ++m_framesDrawn;
     m_renderer->Render(m_root, *m_camera, m_color, size());
+}
+
+void TViewport3D::resizeEvent(QResizeEvent* event) {
+    // QOpenGLWidget paints as part of every resize. Before the window is on screen that frame is
+    // never shown, since the expose that follows paints again; drawing the scene for it made the
+    // first frame wait for two full multisampled frames instead of one.
+    m_inResize = true;
+    QOpenGLWidget::resizeEvent(event);
+    m_inResize = false;
 }
 
 bool TViewport3D::dispatchPress(const QMouseEvent& event, QPointF widgetPos) {

@@ -62,7 +62,8 @@ public:
     // instead. Needs a QGuiApplication.
     static bool ProbeOpenGL(QString* whyNot = nullptr);
 
-    // paintGL calls so far.
+    // Frames drawn so far. The paint QOpenGLWidget makes in a resize while the window is not on
+    // screen draws nothing and does not count (see resizeEvent).
     quint64 FramesDrawn() const { return m_framesDrawn; }
     // GL_SAMPLES of the framebuffer the view draws into; 0 before GL is up or when it is unusable.
     int FramebufferSamples();
@@ -74,6 +75,7 @@ public:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,4 +93,5 @@ private:
     std::unique_ptr<TRenderer> m_renderer;
     QString m_glError;
     quint64 m_framesDrawn = 0;
+    bool m_inResize = false;
 };
