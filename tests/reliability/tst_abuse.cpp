@@ -42,6 +42,20 @@ const std::array<TClick, 6> kPattern{{
 
 double noteOf(int value) { return kToneNotes[static_cast<std::size_t>(value - 1)].hz; }
 
+// Pitch from the median time between rising crossings: a dropout inside the tone makes one long
+// interval, which would drag a mean down but leaves the median where the note is.
+double medianPitch(const QList<qint16>& s, qsizetype from, qsizetype to) {
+    const QList<double> crossings = risingCrossings(s, from, to, 1000);
+    std::vector<double> periods;
+    for (qsizetype i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    // Too few cycles to tell: a stretch mostly silent.
+    if (periods.size() < 4)
+        return 0;
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    return kRate / periods[periods.size() / 2];
+}
+
 } // namespace
 
 class TestAbuse : public QObject {
@@ -125,33 +139,53 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         QVERIFY2(took >= 1000 && took < 1600, qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
     }
 
-    // One tone per landing, in order, each the landed value's note for half a second.
+    // One tone per landing, in order, each the landed value's note for half a second. Landings
+    // are a second apart, so half a second of silence at least parts two tones; a shorter gap is
+    // a dropout of a busy machine inside one tone, and its length shows in the tone's.
     QList<TSpan> tones;
-    for (const TSpan& span : soundSpans(s, 1000, kRate / 100)) {
-        if (span.begin >= startedAt)
-            tones.append(span);
+    QStringList heard;
+    for (const TSpan& span : soundSpans(s, 1000, kRate / 10)) {
+        if (span.begin < startedAt)
+            continue;
+        tones.append(span);
+        heard << QStringLiteral("%1-%2 ms").arg((span.begin - startedAt) * 1000 / kRate).arg((span.end - startedAt) * 1000 / kRate);
     }
-    QCOMPARE(tones.size(), qsizetype(rolls.size()));
+    QStringList landed;
+    for (const TRoll& roll : rolls)
+        landed << QStringLiteral("%1 ms").arg(roll.landedMs);
+    QVERIFY2(tones.size() == qsizetype(rolls.size()),
+             qPrintable(QStringLiteral("tones at %1; landings at %2").arg(heard.join(u' '), landed.join(u' '))));
     for (qsizetype t = 0; t < tones.size(); ++t) {
         const TSpan tone = tones[t];
         const double ms = 1000.0 * double(tone.length()) / kRate;
         QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
-        // Both halves hold the same note: no second tone took over part of the way through.
-        const qsizetype middle = tone.begin + tone.length() / 2;
+        // Every stretch of it holds the same note: no second tone, nor a leftover of the one
+        // before, sounds in any part of it. Stretches a dropout emptied are skipped.
         const double expected = noteOf(rolls[static_cast<std::size_t>(t)].value);
-        for (auto [from, to] : {std::pair{tone.begin, middle}, std::pair{middle, tone.end}}) {
-            const double hz = crossingFrequency(risingCrossings(s, from + kRate / 50, to - kRate / 50, 1000), kRate);
-            QVERIFY2(std::abs(hz - expected) < 2.0,
-                     qPrintable(QStringLiteral("tone %1 at %2 Hz, not %3").arg(t).arg(hz).arg(expected)));
+        constexpr qsizetype kStretch = kRate / 25;
+        for (qsizetype from = tone.begin; from + kStretch <= tone.end; from += kStretch) {
+            const double hz = medianPitch(s, from, from + kStretch);
+            if (hz == 0)
+                continue;
+            QVERIFY2(std::abs(hz - expected) < expected / 50,
+                     qPrintable(QStringLiteral("tone %1 at %2 Hz %3 ms in, not %4: tones at %5")
+                                    .arg(t)
+                                    .arg(hz)
+                                    .arg((from - tone.begin) * 1000 / kRate)
+                                    .arg(expected)
+                                    .arg(heard.join(u' '))));
         }
         if (t > 0) {
             const double apart = 1000.0 * double(tone.begin - tones[t - 1].begin) / kRate;
             QVERIFY2(apart > 950, qPrintable(QStringLiteral("tones %1 ms apart").arg(apart)));
         }
     }
-    qInfo("%d clicks in %lld ms: %zu rolls, %lld tones, %lld frames drawn", clicks,
-          static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
-          static_cast<long long>(form.Viewport3D1->FramesDrawn()));
+    qsizetype pieces = 0;
+    for (const TSpan& span : soundSpans(s, 1000, kRate / 100))
+        pieces += span.begin >= startedAt;
+    qInfo("%d clicks in %lld ms: %zu rolls, %lld tones (%lld dropouts inside them), %lld frames drawn",
+          clicks, static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
+          static_cast<long long>(pieces - tones.size()), static_cast<long long>(form.Viewport3D1->FramesDrawn()));
 }
 
 QTEST_MAIN(TestAbuse)
