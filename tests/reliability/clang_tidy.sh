@@ -2,8 +2,8 @@
 # Runs clang-tidy, configured by the checked-in .clang-tidy, over the program's own sources (app,
 # roll, scene, sound, framework) as the build compiles them, and fails on any finding.
 #   clang_tidy.sh SOURCE_DIR BUILD_DIR
-# A source is checked again only when it, any header of those folders, the configuration or the
-# compile commands changed since it last came out clean: the stamps live in the build folder.
+# A source is checked again only when it, its compile command, any header of those folders or the
+# configuration changed since it last came out clean: the stamps live in the build folder.
 # Exits 77 (skipped) when clang-tidy is not installed.
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -20,7 +20,7 @@ stamps=$build/clang-tidy-clean
 mkdir -p "$stamps"
 headers=()
 for layer in "${layers[@]}"; do headers+=("$src/$layer"/*.h); done
-shared=$(cat "$src/.clang-tidy" "$build/compile_commands.json" "${headers[@]}" | sha256sum | cut -d' ' -f1)
+shared=$(cat "$src/.clang-tidy" "${headers[@]}" | sha256sum | cut -d' ' -f1)
 
 sources=()
 for layer in "${layers[@]}"; do
@@ -33,7 +33,9 @@ done
 export tidy build stamps shared
 check() {
   local file=$1 key out
-  key=$(printf '%s %s' "$shared" "$(sha256sum <"$file")" | sha256sum | cut -d' ' -f1)
+  # CMake writes each entry's command on the line before its file.
+  key=$( (echo "$shared"; grep -F -B1 "\"file\": \"$file\"" "$build/compile_commands.json"; cat "$file") |
+    sha256sum | cut -d' ' -f1)
   [ -e "$stamps/$key" ] && { echo cached; return 0; }
   if out=$("$tidy" -p "$build" --quiet "$file" 2>&1) && ! grep -q 'warning:\|error:' <<<"$out"; then
     touch "$stamps/$key"
