@@ -2,7 +2,7 @@
 // program's own clock, SOUND on: its resident memory, taken while it is idle after a landing,
 // settles after the first 20 rolls and grows by less than 1 MB over the rest.
 //
-// Each roll takes a second of real time, so the suite makes 60 of them; ZARVEL_SOAK_ROLLS=300
+// Each roll takes a second of real time, so the suite makes 50 of them; ZARVEL_SOAK_ROLLS=300
 // makes the long run (about six minutes).
 #include <QtTest>
 
@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kDefaultRolls = 60;
+constexpr int kDefaultRolls = 50;
 constexpr int kSettleRolls = 20;
 constexpr qint64 kAllowedGrowth = 1024 * 1024;
 

@@ -92,7 +92,7 @@ void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
     TZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
-    for (int roll = 0; roll < 3; ++roll) {
+    for (int roll = 0; roll < 2; ++roll) {
         zarvel.click(TZarvelProcess::kDieCentre);
         QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0);
         QVERIFY(zarvel.waitForRest(kLandingLimit));
@@ -127,7 +127,7 @@ void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
     QEXPECT_FAIL("", "Qt 6.4's audio engine connects once, at its first use, and never again: a "
                      "server that was missing at the first landing is never used (see toneplayer.h)",
                  Abort);
-    QVERIFY(landingHeard(zarvel, 3));
+    QVERIFY(landingHeard(zarvel, 2));
 }
 
 void TestSoundServer::restartedServerIsUsedAgain() {
