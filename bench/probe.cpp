@@ -11,6 +11,7 @@
 //       --idle MS             count frames and CPU over this quiet time; 0 skips it (10000)
 //       --spin MS             count frames and CPU over this time of continuous drawing (0)
 //       --roll                click the die, measure the roll and the landing, then idle again
+//       --rolls N             as --roll, then N - 1 more rolls (figures of roll k end in _k)
 //       --sink NAME           record NAME's monitor during the roll to time the landing tone
 //       --log FILE            the program's stdout and stderr (default: discarded)
 //       --trace               every frame of the roll or spin to stderr, for finding a stall
@@ -495,7 +496,7 @@ struct TOptions {
     double SettleMs = 2000;
     double IdleMs = 10000;
     double SpinMs = 0;
-    bool Roll = false;
+    int Rolls = 0;
     std::string Sink;
     std::string Log = "/dev/null";
     std::string Shot;
@@ -553,6 +554,42 @@ void measureIdle(TScreen& screen, pid_t pid, double ms, TOut& out, const std::st
     out.Add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
 }
 
+// One click on the die and what follows, up to the landing tone; returns when the die landed.
+double measureRoll(TScreen& screen, pid_t pid, TMonitor* monitor, const TOptions& o, TOut& out,
+                   const std::string& n) {
+    // The middle of the view is the middle of the die; resting there first keeps the motion
+    // event out of the measured time.
+    screen.MoveTo(screen.Width() / 2, screen.Height() / 2);
+    usleep(100000);
+    screen.Watch(nowMs() + 50, false);
+    const std::uint64_t resting = screen.Hash();
+    const double cpu0 = cpuMs(pid);
+    const double press = nowMs();
+    screen.Click();
+    double cpu1 = 0;
+    const std::vector<TFrame> frames = screen.Watch(press + kRollWatchMs, true,
+                                                    press + kRollSecondMs,
+                                                    [&] { cpu1 = cpuMs(pid); });
+    const auto moved = std::find_if(frames.begin(), frames.end(),
+                                    [resting](const TFrame& f) { return f.Hash != resting; });
+    if (moved == frames.end())
+        die("the click did not move the die");
+    const std::vector<TFrame> roll(moved, frames.end());
+    out.Add("press_to_move" + n + "_ms", moved->T - press);
+    addFrameFigures(out, "roll" + n, roll);
+    if (o.Trace)
+        trace("roll", frames, press);
+    out.Add("roll" + n + "_cpu_ms", cpu1 - cpu0);
+    out.Add("roll" + n + "_ms", roll.back().T - press);
+    if (monitor) {
+        // The tone may start up to its whole length after the landing frame; wait for it.
+        sleepUntil(roll.back().T + 600);
+        const std::optional<double> onset = monitor->FirstLoud(press + kRollSecondMs / 2);
+        out.Add("land_to_tone" + n + "_ms", onset ? *onset - roll.back().T : -1);
+    }
+    return roll.back().T;
+}
+
 int session(const TOptions& o) {
     std::optional<TMonitor> monitor;
     TScreen screen;
@@ -579,6 +616,8 @@ int session(const TOptions& o) {
     const double first =
         screen.WaitForPicture(o.Expect, kFirstFrameTimeoutMs);
     out.Add("startup_ms", first - t0);
+    // Less sensitive to what else the machine runs than the time: every thread's CPU so far.
+    out.Add("startup_cpu_ms", cpuMs(pid));
     out.Add("startup_hwm_kb", double(statusKb(pid, "VmHWM")));
     if (!o.Shot.empty())
         screen.Save(o.Shot);
@@ -603,48 +642,24 @@ int session(const TOptions& o) {
         out.Add("spin_hwm_kb", double(statusKb(pid, "VmHWM")));
     }
 
-    if (o.Roll) {
+    if (o.Rolls > 0) {
         if (!o.Sink.empty()) {
             monitor.emplace(o.Sink);
             if (!monitor->WaitFlowing(5000))
                 die("the monitor of " + o.Sink + " delivers nothing");
         }
-        // The middle of the view is the middle of the die; resting there first keeps the motion
-        // event out of the measured time.
-        screen.MoveTo(screen.Width() / 2, screen.Height() / 2);
-        usleep(100000);
-        screen.Watch(nowMs() + 50, false);
-        const std::uint64_t resting = screen.Hash();
-        const double cpu0 = cpuMs(pid);
-        const double press = nowMs();
-        screen.Click();
-        double cpu1 = 0;
-        const std::vector<TFrame> frames = screen.Watch(press + kRollWatchMs, true,
-                                                        press + kRollSecondMs,
-                                                        [&] { cpu1 = cpuMs(pid); });
-        const auto moved = std::find_if(frames.begin(), frames.end(),
-                                        [resting](const TFrame& f) { return f.Hash != resting; });
-        if (moved == frames.end())
-            die("the click did not move the die");
-        const std::vector<TFrame> roll(moved, frames.end());
-        out.Add("press_to_move_ms", moved->T - press);
-        addFrameFigures(out, "roll", roll);
-        if (o.Trace)
-            trace("roll", frames, press);
-        out.Add("roll_cpu_ms", cpu1 - cpu0);
-        out.Add("roll_ms", roll.back().T - press);
-        if (monitor) {
-            // The tone may start up to its whole length after the landing frame; wait for it.
-            sleepUntil(roll.back().T + 600);
-            const std::optional<double> onset = monitor->FirstLoud(press + kRollSecondMs / 2);
-            out.Add("land_to_tone_ms", onset ? *onset - roll.back().T : -1);
-            monitor.reset();
+        for (int i = 1; i <= o.Rolls; ++i) {
+            const std::string n = i == 1 ? "" : "_" + std::to_string(i);
+            const double landed = measureRoll(screen, pid, monitor ? &*monitor : nullptr, o, out, n);
+            screen.Watch(landed + o.SettleMs, false);
+            if (i == 1) {
+                out.Add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
+                out.Add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
+                if (o.IdleMs > 0)
+                    measureIdle(screen, pid, o.IdleMs, out, "idle2");
+            }
         }
-        screen.Watch(roll.back().T + o.SettleMs, false);
-        out.Add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
-        out.Add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
-        if (o.IdleMs > 0)
-            measureIdle(screen, pid, o.IdleMs, out, "idle2");
+        monitor.reset();
     }
 
     kill(pid, SIGTERM);
@@ -730,6 +745,8 @@ int table(const std::string& path) {
          0, TCompare::Ratio, "<= 1.10x"},
         {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1,
          0, TCompare::Ratio, "<= 1.10x"},
+        {"CPU used up to the first frame, warm cache (ms)", "clear", "startup_cpu_ms",
+         "startup_cpu_ms", "warm", 1, 0, TCompare::Ratio, ""},
         {"peak RSS at the first frame (MB)", "clear", "startup_hwm_kb", "startup_hwm_kb", "warm",
          1024, 1, TCompare::Difference, ""},
         {"peak RSS, settled (MB)", "clear", "hwm_kb", "hwm_kb", "warm", 1024, 1,
@@ -756,7 +773,11 @@ int table(const std::string& path) {
          TCompare::Ratio, "<= 1.00x"},
         {"press to the first moved frame (ms)", "", "", "press_to_move_ms", "warm", 1, 1,
          TCompare::Alone, "< 20"},
+        {"press to the first moved frame, 2nd roll (ms)", "", "", "press_to_move_2_ms", "warm", 1,
+         1, TCompare::Alone, "< 20"},
         {"landing frame to tone onset (ms)", "", "", "land_to_tone_ms", "warm", 1, 1,
+         TCompare::Alone, "< 30"},
+        {"landing frame to tone onset, 2nd roll (ms)", "", "", "land_to_tone_2_ms", "warm", 1, 1,
          TCompare::Alone, "< 30"},
     };
     std::printf("| figure | floor | Zarvel | Zarvel vs floor | target |\n");
@@ -845,7 +866,9 @@ int main(int argc, char** argv) {
         else if (a == "--spin")
             o.SpinMs = std::atof(value("--spin").c_str());
         else if (a == "--roll")
-            o.Roll = true;
+            o.Rolls = std::max(o.Rolls, 1);
+        else if (a == "--rolls")
+            o.Rolls = std::atoi(value("--rolls").c_str());
         else if (a == "--sink")
             o.Sink = value("--sink");
         else if (a == "--log")

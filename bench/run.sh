@@ -103,7 +103,7 @@ session() {
 }
 floor_clear() { session "$1" clear "$2" "$3" --expect clear --idle "${4:-10000}" -- "$floor" clear; }
 floor_spin() { session "$1" spin warm "$state/cache-floor" --expect clear --settle 1000 --idle 0 --spin 1000 -- "$floor" spin; }
-zarvel_full() { session "$1" zarvel warm "$state/cache-zarvel" --expect die --roll --sink "$sink" -- "$zarvel"; }
+zarvel_full() { session "$1" zarvel warm "$state/cache-zarvel" --expect die --rolls 2 --sink "$sink" -- "$zarvel"; }
 zarvel_start() { session "$1" zarvel cold "$2" --expect die --settle 500 --idle 0 -- "$zarvel"; }
 
 echo "Warming the shader caches and the page cache (not counted)"
