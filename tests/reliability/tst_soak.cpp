@@ -78,7 +78,8 @@ void TestSoak::residentMemorySettles() {
     }
     QVERIFY(zarvel.closeWindow());
     QVERIFY(zarvel.waitForExit(10s));
-    QCOMPARE(zarvel.exitCode(), 0);
+    QVERIFY2(zarvel.exitStatus() == QProcess::NormalExit && zarvel.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2").arg(zarvel.exitCode()).arg(zarvel.standardError())));
     QVERIFY2(largest - settled < kAllowedGrowth,
              qPrintable(QStringLiteral("resident memory grew by %1 bytes after roll %2").arg(largest - settled).arg(kSettleRolls)));
 }
