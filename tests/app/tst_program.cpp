@@ -142,6 +142,8 @@ void TestProgram::missingEnvironmentFailsInOneLine() {
     const QString err = QString::fromLocal8Bit(zarvel.readAllStandardError()).trimmed();
     QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit); // no abort, no core dump
     QVERIFY(zarvel.exitCode() != 0);
+    if (says == QStringLiteral("display"))
+        QCOMPARE(zarvel.exitCode(), 1);
     QCOMPARE(err.count(u'\n'), 0);
     QVERIFY2(err.startsWith(QStringLiteral("zarvel: ")) && err.contains(says, Qt::CaseInsensitive), qPrintable(err));
 }
