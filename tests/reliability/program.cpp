@@ -76,16 +76,7 @@ bool TZarvelProcess::start(QString* why) {
         return false;
     }
     // With no window manager the window stays where it was mapped.
-    int code = 0;
-    const QStringList shell =
-        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId}, &code)
-            .split(u'\n');
-    for (const QString& line : shell) {
-        if (line.startsWith(QLatin1String("X=")))
-            m_origin.setX(line.mid(2).toInt());
-        else if (line.startsWith(QLatin1String("Y=")))
-            m_origin.setY(line.mid(2).toInt());
-    }
+    m_origin = geometry().topLeft();
     // Until the first frame is on screen the box is one flat colour.
     const auto drawn = [this] {
         const QImage box = grab();
@@ -98,6 +89,37 @@ bool TZarvelProcess::start(QString* why) {
         return false;
     }
     return true;
+}
+
+QRect TZarvelProcess::geometry() const {
+    QRect box;
+    const QStringList shell =
+        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId}).split(u'\n');
+    for (const QString& line : shell) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            box.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            box.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            box.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            box.setHeight(value);
+    }
+    return box;
+}
+
+bool TZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
+    const QDeadlineTimer deadline(limit);
+    // Asked again each time round: a request still in flight from someone else may land after ours.
+    while (!deadline.hasExpired()) {
+        QProcess::execute(xdotool(), {QStringLiteral("windowsize"), m_windowId, QString::number(size.width()),
+                                      QString::number(size.height())});
+        QTest::qWait(50);
+        if (geometry().size() == size)
+            return true;
+    }
+    return false;
 }
 
 void TZarvelProcess::click(QPoint at, int button) const {

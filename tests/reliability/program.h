@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,10 @@ public:
     void click(QPoint at, int button = 1) const;
     // The window's X id, for xdotool.
     QString windowId() const { return m_windowId; }
+    // The window's box on the screen, as the X server has it now.
+    QRect geometry() const;
+    // Resizes the window and waits until the X server reports that size; false if it never does.
+    bool resize(QSize size, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
     // A grab of part of the window, from the screen.
     QImage grab(QRect box = kDieBox) const;
     // Whether two grabs of the die box `gap` apart differ.

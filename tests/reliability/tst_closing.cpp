@@ -6,6 +6,10 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include "monitorrecorder.h"
 #include "program.h"
 #include "pulseserver.h"
@@ -31,6 +35,12 @@ public:
         sizes << QStringLiteral("1 1") << QStringLiteral("3840 2160") << QStringLiteral("400 500");
         QString script = QStringLiteral("while :; do for s in '%1'; do xdotool windowsize %2 $s; done; done")
                              .arg(sizes.join(QStringLiteral("' '")), windowId);
+        // A group of its own, so that stopping it also stops the xdotool it is running: killing
+        // only the shell left that one to apply a stray size after the test had restored 400 x 500.
+        m_storm.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // nor outlive a test that dies
+        });
         m_storm.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
         m_storm.waitForStarted();
     }
@@ -38,7 +48,7 @@ public:
     void stop() {
         if (m_storm.state() == QProcess::NotRunning)
             return;
-        m_storm.kill();
+        ::kill(-static_cast<pid_t>(m_storm.processId()), SIGKILL);
         m_storm.waitForFinished();
     }
 
@@ -150,8 +160,7 @@ void TestClosing::resizeStormDuringRolls() {
         }
     }
     QVERIFY2(zarvel.running(), qPrintable(zarvel.standardError()));
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), zarvel.windowId(),
-                                                  QStringLiteral("400"), QStringLiteral("500")});
+    QVERIFY(zarvel.resize({400, 500}));
     QVERIFY(zarvel.waitForRest(5s));
     // Still answering: a press rolls the die.
     zarvel.click(TZarvelProcess::kDieCentre);
