@@ -8,10 +8,13 @@
 // single warning per process.
 //
 // Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back
-// by then sounds again from the next Play; one that comes back later, or that was not there when
-// the first Play looked, is never used (Qt gives up and offers no call to make it try again). Qt's
-// audio engine also belongs to the thread that first used it, so only while the first player of a
-// process lives can that reconnection happen; Zarvel has one player for its whole run.
+// by then sounds again from the next Play; one that comes back later is never used (Qt gives up
+// and offers no call to make it try again). Qt also connects only once at its first use, so
+// until a server has answered, each Play first checks the server's Unix sockets itself (see
+// pulseprobe.h) and starts Qt's audio engine only once one listens: a server started after a
+// silent landing is used from the next one. Qt's audio engine also belongs to the thread that
+// first used it, so only while the first player of a process lives can that reconnection happen;
+// Zarvel has one player for its whole run.
 
 #include <QByteArray>
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "toneworker.h"
 
+#include "pulseprobe.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QMediaDevices>
@@ -8,6 +10,14 @@ namespace {
 
 // One warning per process: with no sound server every landing would otherwise repeat it.
 std::atomic_flag g_warnedNoOutput = ATOMIC_FLAG_INIT;
+// Whether Qt's audio engine, one per process, has been started, and with it its one attempt to
+// connect to the sound server.
+std::atomic_bool g_engineStarted{false};
+
+void warnNoOutput() {
+    if (!g_warnedNoOutput.test_and_set())
+        qWarning("TTonePlayer: no audio output (no sound server or device); tones stay silent");
+}
 
 } // namespace
 
@@ -59,10 +69,15 @@ void TToneWorker::stop() {
 bool TToneWorker::ensureSink(const TPcm16Wav& clip) {
     if (m_sink)
         return true;
+    // Qt would try once and never again; until a server answers, keep that try for later.
+    if (!g_engineStarted && ProbePulseServer() == TPulseServerProbe::None) {
+        warnNoOutput();
+        return false;
+    }
+    g_engineStarted = true;
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull()) {
-        if (!g_warnedNoOutput.test_and_set())
-            qWarning("TTonePlayer: no audio output (no sound server or device); tones stay silent");
+        warnNoOutput();
         return false;
     }
     m_format.setSampleRate(clip.sampleRate);

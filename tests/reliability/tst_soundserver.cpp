@@ -124,9 +124,6 @@ void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
     QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
     QTest::qWait(600);
     QVERIFY(startServer());
-    QEXPECT_FAIL("", "Qt 6.4's audio engine connects once, at its first use, and never again: a "
-                     "server that was missing at the first landing is never used (see toneplayer.h)",
-                 Abort);
     QVERIFY(landingHeard(zarvel, 2));
 }
 

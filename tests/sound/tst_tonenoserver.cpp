@@ -52,11 +52,11 @@ void TestToneNoServer::landingsStaySilentWithOneWarning() {
             afterFirst = g_warnings;
     }
     player.reset();
-    // Qt's own notice that it found no server (once, when its engine starts) and ours, both
-    // during the first landing; none after.
+    // Ours, during the first landing, and nothing else: the address names a socket nobody
+    // listens on, so Qt's audio engine is never started to add its own notice.
     QCOMPARE(g_ours, 1);
+    QCOMPARE(afterFirst, 1);
     QCOMPARE(g_warnings, afterFirst);
-    QVERIFY2(afterFirst <= 3, qPrintable(QString::number(afterFirst)));
 }
 
 QTEST_GUILESS_MAIN(TestToneNoServer)
