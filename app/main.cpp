@@ -1,13 +1,12 @@
 // Zarvel: rolls one die in a 3D scene.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "gldrivers.h"
+#include "processexit.h"
 #include "viewport3d.h"
 #include "zarvelform.h"
 
@@ -41,22 +40,7 @@ void runtimeMessages(QtMsgType type, const QMessageLogContext& context, const QS
     g_defaultHandler(type, context, message);
 }
 
-// Whether the tone player's audio thread still runs. Once the form, and with it the player, is
-// gone, that thread is one the player had to leave behind, stuck in a call to a sound server that
-// stopped answering (see TTonePlayer's destructor). Qt names the thread after its object.
-bool audioThreadLeftBehind() {
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "zarvel-audio")
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     g_defaultHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(runtimeMessages);
@@ -82,11 +66,14 @@ int main(int argc, char* argv[]) {
     const int status = QApplication::exec();
     delete ZarvelForm;
     ZarvelForm = nullptr;
-    if (audioThreadLeftBehind()) {
-        // The audio library's exit-time clean-up would free the locks that thread still holds and
-        // abort the process. The window is closed and nothing is left to save: leave without it.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Also when the tone player had to leave its audio thread behind, stuck in a call to a sound
+    // server that stopped answering: the audio library's teardown would then free the locks that
+    // thread still holds, and abort.
+    ExitSkippingLibraryTeardown(run(argc, argv));
 }

@@ -12,6 +12,7 @@
 #include "frameclock.h"
 #include "gldrivers.h"
 #include "seeds.h"
+#include "testmain.h"
 #include "toneplayer.h"
 #include "toolbar.h"
 #include "viewport3d.h"
@@ -219,5 +220,5 @@ void TestForm::restingFaceShowsRolledValue() {
     QCOMPARE(front.Red, value == 1 ? 1 : 0);
 }
 
-QTEST_MAIN(TestForm)
+ZARVEL_TEST_MAIN(TestForm, QApplication)
 #include "tst_form.moc"

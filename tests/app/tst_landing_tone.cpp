@@ -11,6 +11,7 @@
 #include "gldrivers.h"
 #include "monitorrecorder.h"
 #include "seeds.h"
+#include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "viewport3d.h"
@@ -137,5 +138,5 @@ void TestLandingTone::closingDuringToneLeavesSilence() {
     QVERIFY2(ms(spans.first().end - closedAt) < 150, qPrintable(QStringLiteral("%1 ms after the close").arg(ms(spans.first().end - closedAt))));
 }
 
-QTEST_MAIN(TestLandingTone)
+ZARVEL_TEST_MAIN(TestLandingTone, QApplication)
 #include "tst_landing_tone.moc"

@@ -13,6 +13,7 @@
 #include "frameclock.h"
 #include "gldrivers.h"
 #include "heap.h"
+#include "testmain.h"
 #include "viewport3d.h"
 #include "zarvelform.h"
 
@@ -167,5 +168,5 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     QVERIFY2(grown < 256 * 1024, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
 }
 
-QTEST_MAIN(TestFormStress)
+ZARVEL_TEST_MAIN(TestFormStress, QApplication)
 #include "tst_formstress.moc"

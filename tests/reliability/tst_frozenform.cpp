@@ -12,6 +12,7 @@
 #include "gldrivers.h"
 #include "monitorrecorder.h"
 #include "pulseserver.h"
+#include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "zarvelform.h"
@@ -131,5 +132,5 @@ void TestFrozenForm::frozenServerNeverStallsTheForm() {
     QVERIFY2(std::abs(hz - expected) < 2.0, qPrintable(QStringLiteral("%1 Hz, not %2").arg(hz).arg(expected)));
 }
 
-QTEST_MAIN(TestFrozenForm)
+ZARVEL_TEST_MAIN(TestFrozenForm, QApplication)
 #include "tst_frozenform.moc"

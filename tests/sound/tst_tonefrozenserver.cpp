@@ -3,6 +3,7 @@
 // audio thread ends by itself and a new player sounds. Uses a server of its own.
 #include "listen.h"
 #include "pulseserver.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,5 +79,5 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     QVERIFY(heardPitch(after, sink, 4) > 0);
 }
 
-QTEST_GUILESS_MAIN(TestToneFrozenServer)
+ZARVEL_TEST_MAIN(TestToneFrozenServer, QCoreApplication)
 #include "tst_tonefrozenserver.moc"

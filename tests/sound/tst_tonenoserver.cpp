@@ -1,5 +1,6 @@
 // With no sound server the program runs on silently: Play and Stop return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
+#include "testmain.h"
 #include "toneplayer.h"
 #include "toneresource.h"
 
@@ -59,5 +60,5 @@ void TestToneNoServer::landingsStaySilentWithOneWarning() {
     QCOMPARE(g_warnings, afterFirst);
 }
 
-QTEST_GUILESS_MAIN(TestToneNoServer)
+ZARVEL_TEST_MAIN(TestToneNoServer, QCoreApplication)
 #include "tst_tonenoserver.moc"

@@ -4,6 +4,7 @@
 //
 // Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
 #include "monitorrecorder.h"
+#include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "toneplayer.h"
@@ -252,5 +253,5 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
                             .arg(cleanStep(hzOf(first)))));
 }
 
-QTEST_GUILESS_MAIN(TestTonePlayback)
+ZARVEL_TEST_MAIN(TestTonePlayback, QCoreApplication)
 #include "tst_toneplayback.moc"

@@ -2,6 +2,7 @@
 // Play sounds. Uses a server of its own, restarted on the same socket.
 #include "listen.h"
 #include "pulseserver.h"
+#include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -51,5 +52,5 @@ void TestToneRestartedServer::playSoundsAgainAfterServerRestart() {
     QVERIFY2(std::abs(hz - 392.0) < 2.0, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
 }
 
-QTEST_GUILESS_MAIN(TestToneRestartedServer)
+ZARVEL_TEST_MAIN(TestToneRestartedServer, QCoreApplication)
 #include "tst_tonerestartedserver.moc"
