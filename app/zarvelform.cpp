@@ -110,6 +110,10 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     TDieAccessible::Install(Viewport3D1, [this] { rollFromKeyboard(); });
     Viewport3D1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(Button1, Viewport3D1);
+    // The die is what the window is for, so it has the focus from the start: Space rolls at once,
+    // a screen reader first names the die, and the first click on it moves no focus (which
+    // would repaint the toolbar in the frame that should show the die moving).
+    Viewport3D1->setFocus(Qt::OtherFocusReason);
     Viewport3D1->setAccessibleName(QStringLiteral("Die"));
     Viewport3D1->setAccessibleDescription(QStringLiteral("Press to roll"));
     Viewport3D1->installEventFilter(this);

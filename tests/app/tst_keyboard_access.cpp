@@ -9,6 +9,7 @@
 #include "floatanimation.h"
 #include "frameclock.h"
 #include "gldrivers.h"
+#include "testmain.h"
 #include "viewport3d.h"
 #include "zarvelform.h"
 
@@ -86,7 +87,10 @@ void TestKeyboardAccess::controlsExposeNameRoleAndState() {
 }
 
 void TestKeyboardAccess::tabOrderEndsOnTheDie() {
-    m_form->cbSOUND->setFocus();
+    // The window opens with the die focused, ready for Space; Tab still starts from SOUND.
+    QVERIFY(m_form->Viewport3D1->hasFocus());
+    QTest::keyClick(m_form.get(), Qt::Key_Tab);
+    QTRY_VERIFY(m_form->cbSOUND->hasFocus());
     QTRY_VERIFY(m_form->cbSOUND->hasFocus());
     QTest::keyClick(m_form.get(), Qt::Key_Tab);
     QTRY_VERIFY(m_form->Button1->hasFocus());
@@ -167,5 +171,5 @@ void TestKeyboardAccess::landingIsAnnounced() {
     QCOMPARE(announced, 1);
 }
 
-QTEST_MAIN(TestKeyboardAccess)
+ZARVEL_TEST_MAIN(TestKeyboardAccess, QApplication)
 #include "tst_keyboard_access.moc"
