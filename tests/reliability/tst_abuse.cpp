@@ -11,6 +11,7 @@
 #include "gldrivers.h"
 #include "monitorrecorder.h"
 #include "pulseserver.h"
+#include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "viewport3d.h"
@@ -188,5 +189,5 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           static_cast<long long>(pieces - tones.size()), static_cast<long long>(form.Viewport3D1->FramesDrawn()));
 }
 
-QTEST_MAIN(TestAbuse)
+ZARVEL_TEST_MAIN(TestAbuse, QApplication)
 #include "tst_abuse.moc"
