@@ -4,7 +4,6 @@
 // landing, the landed value's note, half a second long, never two at once.
 #include <QtTest>
 
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "floatanimation.h"
@@ -67,18 +66,15 @@ private Q_SLOTS:
     void clickStormRollsOnceAtATimeWithOneTonePerLanding();
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<TPulseServer> m_server;
 };
 
 void TestAbuse::initTestCase() {
     if (!TPulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    m_server = std::make_unique<TPulseServer>();
     QString why;
-    QVERIFY2(m_server->start(&why), qPrintable(why));
-    // Before the form's player first looks for a server.
-    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {

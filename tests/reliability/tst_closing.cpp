@@ -4,8 +4,6 @@
 // to 3840 x 2160 while the die rolls, must leave it running and answering.
 #include <QtTest>
 
-#include <QTemporaryDir>
-
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -67,7 +65,6 @@ private Q_SLOTS:
     void resizeStormDuringRolls();
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<TPulseServer> m_server;
 };
 
@@ -77,10 +74,9 @@ void TestClosing::initTestCase() {
         QSKIP(qPrintable(missing));
     if (!TPulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    m_server = std::make_unique<TPulseServer>();
     QString why;
-    QVERIFY2(m_server->start(&why), qPrintable(why));
-    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestClosing::closingEndsWithZeroAndSilence_data() {

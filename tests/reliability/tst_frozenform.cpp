@@ -5,7 +5,6 @@
 // connects once per process.
 #include <QtTest>
 
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "floatanimation.h"
@@ -56,17 +55,15 @@ private Q_SLOTS:
     void frozenServerNeverStallsTheForm();
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<TPulseServer> m_server;
 };
 
 void TestFrozenForm::initTestCase() {
     if (!TPulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    m_server = std::make_unique<TPulseServer>();
     QString why;
-    QVERIFY2(m_server->start(&why), qPrintable(why));
-    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestFrozenForm::frozenServerNeverStallsTheForm() {

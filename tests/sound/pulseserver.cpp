@@ -9,6 +9,8 @@
 
 TPulseServer::TPulseServer(QString socketPath) : m_socket(std::move(socketPath)) {}
 
+TPulseServer::TPulseServer() : m_socket(m_state.filePath(QStringLiteral("pulse/native"))) {}
+
 TPulseServer::~TPulseServer() {
     stop();
 }
@@ -91,4 +93,11 @@ void TPulseServer::thaw() {
         ::kill(pid_t(m_process.processId()), SIGCONT);
         m_frozen = false;
     }
+}
+
+bool TPulseServer::startForThisTest(QString* why) {
+    if (!start(why))
+        return false;
+    qputenv("PULSE_SERVER", address().toLocal8Bit());
+    return true;
 }

@@ -10,8 +10,10 @@ class TPulseServer {
 public:
     static constexpr const char* kSink = "zarvel_private";
 
-    // The server listens at `socketPath` (made if missing) once started.
+    // The server listens at `socketPath` (made if missing) once started; by default at a socket
+    // in a folder of its own.
     explicit TPulseServer(QString socketPath);
+    TPulseServer();
     ~TPulseServer();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
@@ -20,6 +22,9 @@ public:
 
     // Starts the server and returns once it answers. False, with the reason, if it does not.
     bool start(QString* why);
+    // start, then names this server in the test's PULSE_SERVER, for everything the test runs or
+    // starts from then on. Before Qt's audio engine is first used: it reads the address once.
+    bool startForThisTest(QString* why);
     // Ends the server (SIGTERM, then SIGKILL) and waits for it.
     void stop();
     // SIGSTOP / SIGCONT: a server that neither answers nor closes its clients' connections.
@@ -31,8 +36,8 @@ public:
     qint64 pid() const { return m_process.processId(); }
 
 private:
+    QTemporaryDir m_state; // before m_socket, which may lie in it
     QString m_socket;
-    QTemporaryDir m_state;
     QProcess m_process;
     bool m_frozen = false;
 };

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -27,17 +26,15 @@ private Q_SLOTS:
     void frozenServerNeverBlocksTheCaller();
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<TPulseServer> m_server;
 };
 
 void TestToneFrozenServer::initTestCase() {
     if (!TPulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>(m_dir.filePath(QStringLiteral("pulse/native")));
+    m_server = std::make_unique<TPulseServer>();
     QString why;
-    QVERIFY2(m_server->start(&why), qPrintable(why));
-    qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
