@@ -19,29 +19,29 @@ Registration& registration() {
 QAccessibleInterface* factory(const QString&, QObject* object) {
     Registration& r = registration();
     if (object && object == static_cast<QObject*>(r.view.data()))
-        return new TDieAccessible(r.view, r.roll);
+        return new DieAccessible(r.view, r.roll);
     return nullptr;
 }
 
 } // namespace
 
-TDieAccessible::TDieAccessible(QWidget* view, std::function<void()> roll)
+DieAccessible::DieAccessible(QWidget* view, std::function<void()> roll)
     : QAccessibleWidget(view, QAccessible::Button), m_roll(std::move(roll)) {}
 
-QStringList TDieAccessible::actionNames() const { return {pressAction()}; }
+QStringList DieAccessible::actionNames() const { return {pressAction()}; }
 
-void TDieAccessible::doAction(const QString& actionName) {
+void DieAccessible::doAction(const QString& actionName) {
     if (actionName == pressAction() && m_roll)
         m_roll();
 }
 
-QStringList TDieAccessible::keyBindingsForAction(const QString& actionName) const {
+QStringList DieAccessible::keyBindingsForAction(const QString& actionName) const {
     if (actionName == pressAction())
         return {QStringLiteral("Space"), QStringLiteral("Return")};
     return {};
 }
 
-void TDieAccessible::Install(QWidget* view, std::function<void()> roll) {
+void DieAccessible::install(QWidget* view, std::function<void()> roll) {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
         return true;

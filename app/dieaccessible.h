@@ -6,9 +6,9 @@
 
 #include <functional>
 
-class TDieAccessible final : public QAccessibleWidget {
+class DieAccessible final : public QAccessibleWidget {
 public:
-    TDieAccessible(QWidget* view, std::function<void()> roll);
+    DieAccessible(QWidget* view, std::function<void()> roll);
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
@@ -16,7 +16,7 @@ public:
 
     // Registers the interface for `view`, which rolls through `roll`. Qt asks the factory only for
     // objects it has no interface for yet, so the view is matched by its own pointer.
-    static void Install(QWidget* view, std::function<void()> roll);
+    static void install(QWidget* view, std::function<void()> roll);
 
 private:
     std::function<void()> m_roll;

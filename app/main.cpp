@@ -51,21 +51,21 @@ int run(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvel/org.zarvel.Zarvel.svg")));
 
     QString whyNot;
-    const bool haveOpenGL = TViewport3D::ProbeOpenGL(&whyNot);
+    const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
 #if defined(__SANITIZE_ADDRESS__)
     // The probe has loaded the driver; keep it for the leak checker to name (see gldrivers.h).
-    PinLoadedGLDrivers();
+    pinLoadedGLDrivers();
 #endif
     if (!haveOpenGL) {
         std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
         return EXIT_FAILURE;
     }
 
-    ZarvelForm = new TZarvelForm;
-    ZarvelForm->show();
+    g_mainWindow = new MainWindow;
+    g_mainWindow->show();
     const int status = QApplication::exec();
-    delete ZarvelForm;
-    ZarvelForm = nullptr;
+    delete g_mainWindow;
+    g_mainWindow = nullptr;
     return status;
 }
 
@@ -75,5 +75,5 @@ int main(int argc, char* argv[]) {
     // Also when the tone player had to leave its audio thread behind, stuck in a call to a sound
     // server that stopped answering: the audio library's teardown would then free the locks that
     // thread still holds, and abort.
-    ExitSkippingLibraryTeardown(run(argc, argv));
+    exitSkippingLibraryTeardown(run(argc, argv));
 }

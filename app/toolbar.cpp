@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionToolBar>
 
-TToolBar::TToolBar(QWidget* parent) : QWidget(parent) {
+ToolBar::ToolBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kDefaultHeight);
     // The bar is painted over the 3D picture; it must cover it, not blend with it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -15,7 +15,7 @@ TToolBar::TToolBar(QWidget* parent) : QWidget(parent) {
     followParent();
 }
 
-void TToolBar::AddControl(QWidget* control, Qt::AlignmentFlag align, QMargins margins, int width) {
+void ToolBar::addControl(QWidget* control, Qt::AlignmentFlag align, QMargins margins, int width) {
     Q_ASSERT_X(align == Qt::AlignLeft || align == Qt::AlignRight, "TToolBar::AddControl",
                "a control aligns to the left or the right edge");
     control->setParent(this);
@@ -23,23 +23,23 @@ void TToolBar::AddControl(QWidget* control, Qt::AlignmentFlag align, QMargins ma
     layoutControls();
 }
 
-bool TToolBar::eventFilter(QObject* watched, QEvent* event) {
+bool ToolBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         followParent();
     return QWidget::eventFilter(watched, event);
 }
 
-void TToolBar::followParent() {
+void ToolBar::followParent() {
     if (auto* p = parentWidget())
         setGeometry(0, 0, p->width(), height());
 }
 
-void TToolBar::resizeEvent(QResizeEvent* event) {
+void ToolBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();
 }
 
-void TToolBar::layoutControls() {
+void ToolBar::layoutControls() {
     // Left-aligned controls stack from the left edge, right-aligned ones from the right edge.
     int left = 0;
     int right = width();
@@ -56,7 +56,7 @@ void TToolBar::layoutControls() {
     }
 }
 
-void TToolBar::paintEvent(QPaintEvent*) {
+void ToolBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionToolBar option;
     option.initFrom(this);
@@ -66,6 +66,6 @@ void TToolBar::paintEvent(QPaintEvent*) {
     style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
 }
 
-void TToolBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void ToolBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
-void TToolBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void ToolBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

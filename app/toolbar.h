@@ -8,15 +8,15 @@
 
 #include <vector>
 
-class TToolBar : public QWidget {
+class ToolBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDefaultHeight = 48;
 
-    explicit TToolBar(QWidget* parent);
+    explicit ToolBar(QWidget* parent);
 
-    // The control becomes a child of the bar; `align` is Qt::AlignLeft or Qt::AlignRight.
-    void AddControl(QWidget* control, Qt::AlignmentFlag align, QMargins margins, int width);
+    // The control becomes a child of the bar; `align` is Qt::alignLeft or Qt::alignRight.
+    void addControl(QWidget* control, Qt::AlignmentFlag align, QMargins margins, int width);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

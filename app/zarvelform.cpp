@@ -16,7 +16,7 @@
 #include "toolbar.h"
 #include "viewport3d.h"
 
-TZarvelForm* ZarvelForm = nullptr;
+MainWindow* g_mainWindow = nullptr;
 
 namespace {
 
@@ -28,16 +28,16 @@ constexpr int kControlFontPixels = 20;
 
 } // namespace
 
-TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(FrameClock* clock, QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Zarvel"));
     resize(kClientSize);
 
-    Viewport3D1 = new TViewport3D(this);
+    Viewport3D1 = new Viewport3D(this);
     Viewport3D1->setObjectName(QStringLiteral("Viewport3D1"));
 
-    Light1 = BuildLight(Viewport3D1->Root());
+    Light1 = buildLight(Viewport3D1->root());
 
-    m_rig = BuildRollRig(Viewport3D1->Root(), clock);
+    m_rig = buildRollRig(Viewport3D1->root(), clock);
     Dummy9 = m_rig.Dummy9;
     Dummy8 = m_rig.Dummy8;
     Dummy7 = m_rig.Dummy7;
@@ -45,7 +45,7 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     FloatAnimation2 = m_rig.FloatAnimation2;
     FloatAnimation3 = m_rig.FloatAnimation3;
 
-    const TDieModel die = BuildDieModel(Dummy7, this);
+    const DieModel die = buildDieModel(Dummy7, this);
 
     RoundCube1 = die.RoundCube1;
     LightMaterialSource1 = die.LightMaterialSource1;
@@ -79,7 +79,7 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Sphere20 = die.Sphere20;
     Sphere21 = die.Sphere21;
 
-    ToolBar1 = new TToolBar(Viewport3D1);
+    ToolBar1 = new ToolBar(Viewport3D1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     QFont controlFont = font();
     controlFont.setPixelSize(kControlFontPixels);
@@ -89,7 +89,7 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     cbSOUND->setObjectName(QStringLiteral("cbSOUND"));
     cbSOUND->setFont(controlFont);
     cbSOUND->setChecked(true);
-    ToolBar1->AddControl(cbSOUND, Qt::AlignLeft, {kToolBarMargin, kToolBarInset, 0, kToolBarInset},
+    ToolBar1->addControl(cbSOUND, Qt::AlignLeft, {kToolBarMargin, kToolBarInset, 0, kToolBarInset},
                          kSoundWidth);
 
     Timer1 = new QTimer(this);
@@ -101,13 +101,13 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Button1 = new QPushButton(QStringLiteral("CLOSE"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(controlFont);
-    ToolBar1->AddControl(Button1, Qt::AlignRight, {0, kToolBarInset, kToolBarMargin, kToolBarInset},
+    ToolBar1->addControl(Button1, Qt::AlignRight, {0, kToolBarInset, kToolBarMargin, kToolBarInset},
                          kCloseWidth);
     setTabOrder(cbSOUND, Button1);
 
     // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
     // The factory goes first: Qt keeps the first interface made for a widget.
-    TDieAccessible::Install(Viewport3D1, [this] { rollFromKeyboard(); });
+    DieAccessible::install(Viewport3D1, [this] { rollFromKeyboard(); });
     Viewport3D1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(Button1, Viewport3D1);
     // The die is what the window is for, so it has the focus from the start: Space rolls at once,
@@ -118,49 +118,49 @@ TZarvelForm::TZarvelForm(TFrameClock* clock, QWidget* parent) : QWidget(parent) 
     Viewport3D1->setAccessibleDescription(QStringLiteral("Press to roll"));
     Viewport3D1->installEventFilter(this);
 
-    m_tonePlayer = new TTonePlayer(this);
+    m_tonePlayer = new TonePlayer(this);
 
-    RoundCube1->OnMouseDown = [this](TObject3D* Sender, TMouseButton Button, TShiftState Shift,
-                                     float X, float Y, QVector3D RayPos, QVector3D RayDir) {
-        RoundCube1MouseDown(Sender, Button, Shift, X, Y, RayPos, RayDir);
+    RoundCube1->onMouseDown = [this](Object3D* sender, MouseButton button, ShiftState Shift,
+                                     float X, float Y, QVector3D rayPos, QVector3D rayDir) {
+        RoundCube1MouseDown(sender, button, Shift, X, Y, rayPos, rayDir);
     };
-    FloatAnimation3->OnFinish = [this](QObject* Sender) { FloatAnimation3Finish(Sender); };
+    FloatAnimation3->onFinish = [this](QObject* sender) { FloatAnimation3Finish(sender); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 
-    FormCreate(this);
+    formCreate(this);
 }
 
-TZarvelForm::~TZarvelForm() = default;
+MainWindow::~MainWindow() = default;
 
-void TZarvelForm::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Viewport3D1->setGeometry(rect());
 }
 
-void TZarvelForm::FormCreate(QObject*) { m_random.Randomize(); }
+void MainWindow::formCreate(QObject*) { m_random.seedFromClock(); }
 
-void TZarvelForm::RoundCube1MouseDown(TObject3D*, TMouseButton, TShiftState Shift, float, float,
+void MainWindow::RoundCube1MouseDown(Object3D*, MouseButton, ShiftState Shift, float, float,
                                       QVector3D, QVector3D) {
-    PressRoll(m_rig, m_random, Shift, DiceNumber);
+    pressRoll(m_rig, m_random, Shift, m_face);
 }
 
-void TZarvelForm::FloatAnimation3Finish(QObject*) {
+void MainWindow::FloatAnimation3Finish(QObject*) {
     announceLanding();
     if (!cbSOUND->isChecked())
         return;
-    m_tonePlayer->Play(LoadToneClip(DiceNumber));
+    m_tonePlayer->play(loadToneClip(m_face));
     Timer1->start();
 }
 
-void TZarvelForm::Timer1Timer(QObject*) {
+void MainWindow::Timer1Timer(QObject*) {
     Timer1->stop();
-    m_tonePlayer->Stop();
+    m_tonePlayer->stop();
 }
 
-void TZarvelForm::Button1Click(QObject*) { close(); }
+void MainWindow::Button1Click(QObject*) { close(); }
 
-bool TZarvelForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Viewport3D1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool rollKey = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
@@ -175,17 +175,17 @@ bool TZarvelForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TZarvelForm::rollFromKeyboard() {
+void MainWindow::rollFromKeyboard() {
     // Exactly what a left press on the middle of the die would hand the handler.
     const QPointF centre = QRectF(Viewport3D1->rect()).center();
-    const TRay ray = Viewport3D1->PickRay(centre);
-    RoundCube1MouseDown(RoundCube1, TMouseButton::Left, TShiftState{TShiftFlag::Left},
-                        static_cast<float>(centre.x()), static_cast<float>(centre.y()), ray.Origin,
-                        ray.Direction);
+    const Ray ray = Viewport3D1->pickRay(centre);
+    RoundCube1MouseDown(RoundCube1, MouseButton::Left, ShiftState{ShiftFlag::Left},
+                        static_cast<float>(centre.x()), static_cast<float>(centre.y()), ray.origin,
+                        ray.direction);
 }
 
-void TZarvelForm::announceLanding() {
+void MainWindow::announceLanding() {
     // Screen readers speak a changed description of the focused object; setting it sends the
-    // DescriptionChanged event that tells them.
-    Viewport3D1->setAccessibleDescription(QStringLiteral("Showing %1").arg(DiceNumber));
+    // descriptionChanged event that tells them.
+    Viewport3D1->setAccessibleDescription(QStringLiteral("Showing %1").arg(m_face));
 }

@@ -13,82 +13,82 @@
 class QCheckBox;
 class QPushButton;
 class QTimer;
-class TDummy;
-class TFloatAnimation;
-class TFrameClock;
-class TLight;
-class TLightMaterialSource;
-class TRoundCube;
-class TSphere;
-class TTonePlayer;
-class TToolBar;
-class TViewport3D;
+class TransformNode;
+class FloatAnimation;
+class FrameClock;
+class Light;
+class Material;
+class RoundCube;
+class Sphere;
+class TonePlayer;
+class ToolBar;
+class Viewport3D;
 
-class TZarvelForm : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize kClientSize{400, 500};
     static constexpr std::chrono::milliseconds kToneLength{500};
 
     // `clock` drives the roll's animations; null means the program's timer clock.
-    explicit TZarvelForm(TFrameClock* clock = nullptr, QWidget* parent = nullptr);
-    ~TZarvelForm() override;
+    explicit MainWindow(FrameClock* clock = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    TViewport3D* Viewport3D1;
-    TRoundCube* RoundCube1;
-    TLightMaterialSource* LightMaterialSource1;
-    TLightMaterialSource* LightMaterialSource2;
-    TLightMaterialSource* LightMaterialSource3;
-    TLight* Light1;
-    TDummy* Dummy1;
-    TDummy* Dummy2;
-    TDummy* Dummy3;
-    TDummy* Dummy4;
-    TDummy* Dummy5;
-    TDummy* Dummy6;
-    TSphere* Sphere1;
-    TSphere* Sphere2;
-    TSphere* Sphere3;
-    TSphere* Sphere4;
-    TSphere* Sphere5;
-    TSphere* Sphere6;
-    TSphere* Sphere7;
-    TSphere* Sphere8;
-    TSphere* Sphere9;
-    TSphere* Sphere10;
-    TSphere* Sphere11;
-    TSphere* Sphere12;
-    TSphere* Sphere13;
-    TSphere* Sphere14;
-    TSphere* Sphere15;
-    TSphere* Sphere16;
-    TSphere* Sphere17;
-    TSphere* Sphere18;
-    TSphere* Sphere19;
-    TSphere* Sphere20;
-    TSphere* Sphere21;
-    TDummy* Dummy7;
-    TDummy* Dummy8;
-    TDummy* Dummy9;
-    TFloatAnimation* FloatAnimation1;
-    TFloatAnimation* FloatAnimation2;
-    TFloatAnimation* FloatAnimation3;
-    TToolBar* ToolBar1;
+    Viewport3D* Viewport3D1;
+    RoundCube* RoundCube1;
+    Material* LightMaterialSource1;
+    Material* LightMaterialSource2;
+    Material* LightMaterialSource3;
+    Light* Light1;
+    TransformNode* Dummy1;
+    TransformNode* Dummy2;
+    TransformNode* Dummy3;
+    TransformNode* Dummy4;
+    TransformNode* Dummy5;
+    TransformNode* Dummy6;
+    Sphere* Sphere1;
+    Sphere* Sphere2;
+    Sphere* Sphere3;
+    Sphere* Sphere4;
+    Sphere* Sphere5;
+    Sphere* Sphere6;
+    Sphere* Sphere7;
+    Sphere* Sphere8;
+    Sphere* Sphere9;
+    Sphere* Sphere10;
+    Sphere* Sphere11;
+    Sphere* Sphere12;
+    Sphere* Sphere13;
+    Sphere* Sphere14;
+    Sphere* Sphere15;
+    Sphere* Sphere16;
+    Sphere* Sphere17;
+    Sphere* Sphere18;
+    Sphere* Sphere19;
+    Sphere* Sphere20;
+    Sphere* Sphere21;
+    TransformNode* Dummy7;
+    TransformNode* Dummy8;
+    TransformNode* Dummy9;
+    FloatAnimation* FloatAnimation1;
+    FloatAnimation* FloatAnimation2;
+    FloatAnimation* FloatAnimation3;
+    ToolBar* ToolBar1;
     QCheckBox* cbSOUND;
     QTimer* Timer1;
     QPushButton* Button1;
 
-    void FormCreate(QObject* Sender);
-    void RoundCube1MouseDown(TObject3D* Sender, TMouseButton Button, TShiftState Shift, float X,
-                             float Y, QVector3D RayPos, QVector3D RayDir);
-    void FloatAnimation3Finish(QObject* Sender);
-    void Timer1Timer(QObject* Sender);
-    void Button1Click(QObject* Sender);
+    void formCreate(QObject* sender);
+    void RoundCube1MouseDown(Object3D* sender, MouseButton button, ShiftState Shift, float X,
+                             float Y, QVector3D rayPos, QVector3D rayDir);
+    void FloatAnimation3Finish(QObject* sender);
+    void Timer1Timer(QObject* sender);
+    void Button1Click(QObject* sender);
 
     // Read-only views for tests and the accessibility layer.
-    std::int32_t diceNumber() const { return DiceNumber; }
-    TRandom& random() { return m_random; }
-    TTonePlayer& tonePlayer() { return *m_tonePlayer; }
+    std::int32_t face() const { return m_face; }
+    RandomSource& random() { return m_random; }
+    TonePlayer& tonePlayer() { return *m_tonePlayer; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -99,11 +99,11 @@ private:
     void announceLanding();
 
     // The face value of the latest accepted roll; 0 until the first.
-    std::int32_t DiceNumber = 0;
-    TRandom m_random;
-    TRollRig m_rig;
-    TTonePlayer* m_tonePlayer;
+    std::int32_t m_face = 0;
+    RandomSource m_random;
+    RollRig m_rig;
+    TonePlayer* m_tonePlayer;
 };
 
 // The main form, from its creation in main() to the end of the program.
-extern TZarvelForm* ZarvelForm;
+extern MainWindow* g_mainWindow;

@@ -3,7 +3,7 @@
 // The program under test needs no hooks; what counts as a frame is what reaches the screen.
 //
 //   zarvel_probe session [options] -- PROGRAM [ARGS...]
-//       Starts PROGRAM and prints one line of key=value figures (times in ms, memory in KiB).
+//       Starts PROGRAM and prints one line of key=value figures (times in ms, memory in kiB).
 //       --expect clear|die|any  what the first frame must show: Zarvel's background alone, the
 //                             die's white body and red pip below the toolbar, or anything at all
 //                             (default clear)
@@ -128,9 +128,9 @@ long statusKb(pid_t pid, const char* key) {
 // Samples leave the sink at its real-time pace, so sample i was made at anchor + i / rate; the
 // anchor is the earliest that any chunk's arrival allows (a chunk never arrives before its last
 // sample was made), which bounds the error by the least delivery delay seen, well under 1 ms.
-class TMonitor {
+class Monitor {
 public:
-    explicit TMonitor(const std::string& sink) {
+    explicit Monitor(const std::string& sink) {
         m_silence = spawnWithPipe({"pacat", "--playback", "-d", sink, "--raw", "--format=s16le",
                                    "--rate=44100", "--channels=1", "--latency-msec=20",
                                    "--client-name=zarvel-bench-silence"},
@@ -141,7 +141,7 @@ public:
                                    false, &m_fd);
         m_reader = std::thread([this] { read(); });
     }
-    ~TMonitor() {
+    ~Monitor() {
         for (pid_t p : {m_recorder, m_silence})
             if (p > 0)
                 kill(p, SIGTERM);
@@ -154,10 +154,10 @@ public:
         if (m_fd >= 0)
             close(m_fd);
     }
-    TMonitor(const TMonitor&) = delete;
-    TMonitor& operator=(const TMonitor&) = delete;
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
 
-    bool WaitFlowing(double timeoutMs) {
+    bool waitFlowing(double timeoutMs) {
         const double end = nowMs() + timeoutMs;
         while (nowMs() < end) {
             {
@@ -171,7 +171,7 @@ public:
     }
 
     // Time of the first sample louder than the threshold at or after `from`, or nothing.
-    std::optional<double> FirstLoud(double from) {
+    std::optional<double> firstLoud(double from) {
         std::lock_guard lock(m_mutex);
         if (!m_anchor)
             return std::nullopt;
@@ -257,14 +257,14 @@ private:
 
 // ---- the window on the X server ---------------------------------------------------------------
 
-struct TFrame {
+struct Frame {
     double T;           // when the X server told us of it
-    std::uint64_t Hash; // of the picture below the toolbar, as grabbed right after
+    std::uint64_t hash; // of the picture below the toolbar, as grabbed right after
 };
 
-class TScreen {
+class Screen {
 public:
-    TScreen() {
+    Screen() {
         m_dpy = XOpenDisplay(nullptr);
         if (!m_dpy)
             die("cannot open the display (DISPLAY is not set or not reachable)");
@@ -278,12 +278,12 @@ public:
         XSync(m_dpy, False);
     }
     // The damage object goes with the window, which is gone by now.
-    ~TScreen() { XCloseDisplay(m_dpy); }
-    TScreen(const TScreen&) = delete;
-    TScreen& operator=(const TScreen&) = delete;
+    ~Screen() { XCloseDisplay(m_dpy); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
 
     // Waits for a top-level window of process `pid` to be mapped.
-    void WaitForWindow(pid_t pid, double timeoutMs) {
+    void waitForWindow(pid_t pid, double timeoutMs) {
         const Atom netWmPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
         const double end = nowMs() + timeoutMs;
         while (!m_window) {
@@ -317,7 +317,7 @@ public:
     }
 
     // Waits for the first picture that satisfies `shows`; returns when it reached the screen.
-    double WaitForPicture(const std::function<bool(const XImage&)>& shows, double timeoutMs) {
+    double waitForPicture(const std::function<bool(const XImage&)>& shows, double timeoutMs) {
         // A frame may have landed before the damage object existed: look once without an event.
         if (grabAnd(shows))
             return nowMs();
@@ -332,9 +332,9 @@ public:
     }
 
     // Every frame until `until`. `at` runs once, at `atTime`, if given (a CPU sample, a click).
-    std::vector<TFrame> Watch(double until, bool hash, double atTime = 0,
+    std::vector<Frame> watch(double until, bool hash, double atTime = 0,
                               const std::function<void()>& at = {}) {
-        std::vector<TFrame> frames;
+        std::vector<Frame> frames;
         bool atDone = !at;
         for (;;) {
             const double limit = atDone ? until : std::min(until, atTime);
@@ -347,16 +347,16 @@ public:
                 }
                 break;
             }
-            const std::uint64_t h = hash ? Hash() : 0;
+            const std::uint64_t h = hash ? hash() : 0;
             if (!frames.empty() && *t - frames.back().T < kSameFrameMs)
-                frames.back().Hash = h;
+                frames.back().hash = h;
             else
                 frames.push_back({*t, h});
         }
         return frames;
     }
 
-    std::uint64_t Hash() {
+    std::uint64_t hash() {
         std::uint64_t h = 1469598103934665603ull;
         grabAnd([&h](const XImage& img) {
             for (int y = kSceneTop; y < img.height; ++y) {
@@ -371,20 +371,20 @@ public:
     }
 
     // A left click where the pointer is: press and release in one request batch.
-    void Click() {
+    void click() {
         XTestFakeButtonEvent(m_dpy, 1, True, 0);
         XTestFakeButtonEvent(m_dpy, 1, False, 0);
         XFlush(m_dpy);
     }
-    void MoveTo(int x, int y) {
+    void moveTo(int x, int y) {
         XTestFakeMotionEvent(m_dpy, -1, m_rootX + x, m_rootY + y, 0);
         XSync(m_dpy, False);
     }
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
-    bool Save(const std::string& path) {
+    bool save(const std::string& path) {
         return grabAnd([&path](const XImage& img) {
             std::FILE* f = std::fopen(path.c_str(), "wb");
             if (!f)
@@ -432,7 +432,7 @@ private:
 
     bool grabAnd(const std::function<bool(const XImage&)>& use) {
         XImage* img = XGetImage(m_dpy, m_window, 0, 0, unsigned(m_width), unsigned(m_height),
-                                AllPlanes, ZPixmap);
+                                allPlanes, ZPixmap);
         if (!img)
             return false;
         if (img->bits_per_pixel != 32)
@@ -449,22 +449,22 @@ private:
     int m_width = 0, m_height = 0, m_rootX = 0, m_rootY = 0;
 };
 
-struct TRgb {
+struct Rgb {
     int R, G, B;
 };
 
-TRgb pixel(const XImage& img, int x, int y) {
+Rgb pixel(const XImage& img, int x, int y) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(img.data) +
                     std::size_t(y) * std::size_t(img.bytes_per_line) + std::size_t(x) * 4;
     return {p[2], p[1], p[0]};
 }
 
-bool near(TRgb a, TRgb b, int tolerance) {
+bool near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
            std::abs(a.B - b.B) <= tolerance;
 }
 
-constexpr TRgb kPaleTurquoise{0xAF, 0xEE, 0xEE};
+constexpr Rgb kPaleTurquoise{0xAF, 0xEE, 0xEE};
 
 // The floor's first frame: the background in three corners (the spinning floor's mesh is in the
 // middle).
@@ -480,7 +480,7 @@ bool showsDie(const XImage& img) {
     int white = 0, red = 0;
     for (int y = kSceneTop; y < img.height; y += 2)
         for (int x = 0; x < img.width; x += 2) {
-            const TRgb c = pixel(img, x, y);
+            const Rgb c = pixel(img, x, y);
             if (c.R > 220 && c.G > 210 && c.B > 170)
                 ++white;
             else if (c.R > 150 && c.G < 90 && c.B < 90)
@@ -491,27 +491,27 @@ bool showsDie(const XImage& img) {
 
 // ---- one session ------------------------------------------------------------------------------
 
-struct TOptions {
-    std::function<bool(const XImage&)> Expect = showsBackground;
-    double SettleMs = 2000;
-    double IdleMs = 10000;
-    double SpinMs = 0;
-    int Rolls = 0;
-    std::string Sink;
-    std::string Log = "/dev/null";
-    std::string Shot;
-    bool Trace = false;
-    std::vector<std::string> Program;
+struct Options {
+    std::function<bool(const XImage&)> expect = showsBackground;
+    double settleMs = 2000;
+    double idleMs = 10000;
+    double spinMs = 0;
+    int rolls = 0;
+    std::string sink;
+    std::string log = "/dev/null";
+    std::string shot;
+    bool trace = false;
+    std::vector<std::string> program;
 };
 
-class TOut {
+class Out {
 public:
-    void Add(const std::string& key, double value) {
+    void add(const std::string& key, double value) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", value);
         m_line += (m_line.empty() ? "" : " ") + key + "=" + buf;
     }
-    void Flush() {
+    void flush() {
         std::printf("%s\n", m_line.c_str());
         std::fflush(stdout);
     }
@@ -527,75 +527,75 @@ void sleepUntil(double t) {
 }
 
 // Frames, distinct pictures and the largest gap between consecutive frames.
-void addFrameFigures(TOut& out, const std::string& prefix, const std::vector<TFrame>& frames) {
+void addFrameFigures(Out& out, const std::string& prefix, const std::vector<Frame>& frames) {
     int distinct = 0;
     double gap = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (i == 0 || frames[i].Hash != frames[i - 1].Hash)
+        if (i == 0 || frames[i].hash != frames[i - 1].hash)
             ++distinct;
         if (i > 0)
             gap = std::max(gap, frames[i].T - frames[i - 1].T);
     }
-    out.Add(prefix + "_frames", double(frames.size()));
-    out.Add(prefix + "_distinct", distinct);
-    out.Add(prefix + "_max_gap_ms", gap);
+    out.add(prefix + "_frames", double(frames.size()));
+    out.add(prefix + "_distinct", distinct);
+    out.add(prefix + "_max_gap_ms", gap);
 }
 
-void trace(const char* what, const std::vector<TFrame>& frames, double from) {
+void trace(const char* what, const std::vector<Frame>& frames, double from) {
     for (std::size_t i = 0; i < frames.size(); ++i)
         std::fprintf(stderr, "%s frame %zu at %.2f ms, %.2f ms after the one before\n", what, i,
                      frames[i].T - from, i ? frames[i].T - frames[i - 1].T : 0.0);
 }
 
-void measureIdle(TScreen& screen, pid_t pid, double ms, TOut& out, const std::string& prefix) {
+void measureIdle(Screen& screen, pid_t pid, double ms, Out& out, const std::string& prefix) {
     const double cpu0 = cpuMs(pid);
-    const std::vector<TFrame> frames = screen.Watch(nowMs() + ms, false);
-    out.Add(prefix + "_frames", double(frames.size()));
-    out.Add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
+    const std::vector<Frame> frames = screen.watch(nowMs() + ms, false);
+    out.add(prefix + "_frames", double(frames.size()));
+    out.add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
 }
 
 // One click on the die and what follows, up to the landing tone; returns when the die landed.
-double measureRoll(TScreen& screen, pid_t pid, TMonitor* monitor, const TOptions& o, TOut& out,
+double measureRoll(Screen& screen, pid_t pid, Monitor* monitor, const Options& o, Out& out,
                    const std::string& n) {
     // The middle of the view is the middle of the die; resting there first keeps the motion
     // event out of the measured time.
-    screen.MoveTo(screen.Width() / 2, screen.Height() / 2);
+    screen.moveTo(screen.width() / 2, screen.height() / 2);
     usleep(100000);
-    screen.Watch(nowMs() + 50, false);
-    const std::uint64_t resting = screen.Hash();
+    screen.watch(nowMs() + 50, false);
+    const std::uint64_t resting = screen.hash();
     const double cpu0 = cpuMs(pid);
     const double press = nowMs();
-    screen.Click();
+    screen.click();
     double cpu1 = 0;
-    const std::vector<TFrame> frames = screen.Watch(press + kRollWatchMs, true,
+    const std::vector<Frame> frames = screen.watch(press + kRollWatchMs, true,
                                                     press + kRollSecondMs,
                                                     [&] { cpu1 = cpuMs(pid); });
     const auto moved = std::find_if(frames.begin(), frames.end(),
-                                    [resting](const TFrame& f) { return f.Hash != resting; });
+                                    [resting](const Frame& f) { return f.hash != resting; });
     if (moved == frames.end())
         die("the click did not move the die");
-    const std::vector<TFrame> roll(moved, frames.end());
-    out.Add("press_to_move" + n + "_ms", moved->T - press);
+    const std::vector<Frame> roll(moved, frames.end());
+    out.add("press_to_move" + n + "_ms", moved->T - press);
     addFrameFigures(out, "roll" + n, roll);
-    if (o.Trace)
+    if (o.trace)
         trace("roll", frames, press);
-    out.Add("roll" + n + "_cpu_ms", cpu1 - cpu0);
-    out.Add("roll" + n + "_ms", roll.back().T - press);
+    out.add("roll" + n + "_cpu_ms", cpu1 - cpu0);
+    out.add("roll" + n + "_ms", roll.back().T - press);
     if (monitor) {
         // The tone may start up to its whole length after the landing frame; wait for it.
         sleepUntil(roll.back().T + 600);
-        const std::optional<double> onset = monitor->FirstLoud(press + kRollSecondMs / 2);
-        out.Add("land_to_tone" + n + "_ms", onset ? *onset - roll.back().T : -1);
+        const std::optional<double> onset = monitor->firstLoud(press + kRollSecondMs / 2);
+        out.add("land_to_tone" + n + "_ms", onset ? *onset - roll.back().T : -1);
     }
     return roll.back().T;
 }
 
-int session(const TOptions& o) {
-    std::optional<TMonitor> monitor;
-    TScreen screen;
-    const int logFd = open(o.Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+int session(const Options& o) {
+    std::optional<Monitor> monitor;
+    Screen screen;
+    const int logFd = open(o.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (logFd < 0)
-        die("cannot write " + o.Log);
+        die("cannot write " + o.log);
 
     const double t0 = nowMs();
     const pid_t pid = fork();
@@ -603,7 +603,7 @@ int session(const TOptions& o) {
         dup2(logFd, 1);
         dup2(logFd, 2);
         std::vector<char*> args;
-        for (const std::string& a : o.Program)
+        for (const std::string& a : o.program)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -611,52 +611,52 @@ int session(const TOptions& o) {
     }
     g_program = pid;
     close(logFd);
-    TOut out;
-    screen.WaitForWindow(pid, kWindowTimeoutMs);
+    Out out;
+    screen.waitForWindow(pid, kWindowTimeoutMs);
     const double first =
-        screen.WaitForPicture(o.Expect, kFirstFrameTimeoutMs);
-    out.Add("startup_ms", first - t0);
+        screen.waitForPicture(o.expect, kFirstFrameTimeoutMs);
+    out.add("startup_ms", first - t0);
     // Less sensitive to what else the machine runs than the time: every thread's CPU so far.
-    out.Add("startup_cpu_ms", cpuMs(pid));
-    out.Add("startup_hwm_kb", double(statusKb(pid, "VmHWM")));
-    if (!o.Shot.empty())
-        screen.Save(o.Shot);
+    out.add("startup_cpu_ms", cpuMs(pid));
+    out.add("startup_hwm_kb", double(statusKb(pid, "VmHWM")));
+    if (!o.shot.empty())
+        screen.save(o.shot);
 
     // Frames still arriving (a second expose, continuous drawing) are not idle frames.
-    screen.Watch(first + o.SettleMs, false);
-    out.Add("hwm_kb", double(statusKb(pid, "VmHWM")));
-    out.Add("rss_kb", double(statusKb(pid, "VmRSS")));
-    if (o.IdleMs > 0)
-        measureIdle(screen, pid, o.IdleMs, out, "idle");
+    screen.watch(first + o.settleMs, false);
+    out.add("hwm_kb", double(statusKb(pid, "VmHWM")));
+    out.add("rss_kb", double(statusKb(pid, "VmRSS")));
+    if (o.idleMs > 0)
+        measureIdle(screen, pid, o.idleMs, out, "idle");
 
-    if (o.SpinMs > 0) {
+    if (o.spinMs > 0) {
         const double start = nowMs();
         const double cpu0 = cpuMs(pid);
         double cpu1 = 0;
-        const std::vector<TFrame> frames =
-            screen.Watch(start + o.SpinMs, true, start + o.SpinMs, [&] { cpu1 = cpuMs(pid); });
+        const std::vector<Frame> frames =
+            screen.watch(start + o.spinMs, true, start + o.spinMs, [&] { cpu1 = cpuMs(pid); });
         addFrameFigures(out, "spin", frames);
-        if (o.Trace)
+        if (o.trace)
             trace("spin", frames, start);
-        out.Add("spin_cpu_ms", (cpu1 > 0 ? cpu1 : cpuMs(pid)) - cpu0);
-        out.Add("spin_hwm_kb", double(statusKb(pid, "VmHWM")));
+        out.add("spin_cpu_ms", (cpu1 > 0 ? cpu1 : cpuMs(pid)) - cpu0);
+        out.add("spin_hwm_kb", double(statusKb(pid, "VmHWM")));
     }
 
-    if (o.Rolls > 0) {
-        if (!o.Sink.empty()) {
-            monitor.emplace(o.Sink);
-            if (!monitor->WaitFlowing(5000))
-                die("the monitor of " + o.Sink + " delivers nothing");
+    if (o.rolls > 0) {
+        if (!o.sink.empty()) {
+            monitor.emplace(o.sink);
+            if (!monitor->waitFlowing(5000))
+                die("the monitor of " + o.sink + " delivers nothing");
         }
-        for (int i = 1; i <= o.Rolls; ++i) {
+        for (int i = 1; i <= o.rolls; ++i) {
             const std::string n = i == 1 ? "" : "_" + std::to_string(i);
             const double landed = measureRoll(screen, pid, monitor ? &*monitor : nullptr, o, out, n);
-            screen.Watch(landed + o.SettleMs, false);
+            screen.watch(landed + o.settleMs, false);
             if (i == 1) {
-                out.Add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
-                out.Add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
-                if (o.IdleMs > 0)
-                    measureIdle(screen, pid, o.IdleMs, out, "idle2");
+                out.add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
+                out.add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
+                if (o.idleMs > 0)
+                    measureIdle(screen, pid, o.idleMs, out, "idle2");
             }
         }
         monitor.reset();
@@ -671,13 +671,13 @@ int session(const TOptions& o) {
         waitpid(pid, &status, 0);
     }
     g_program = -1;
-    out.Flush();
+    out.flush();
     return 0;
 }
 
 // ---- the table --------------------------------------------------------------------------------
 
-using TRecord = std::map<std::string, std::string>;
+using Record = std::map<std::string, std::string>;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -699,11 +699,11 @@ int table(const std::string& path) {
     std::ifstream f(path);
     if (!f)
         die("cannot read " + path);
-    std::vector<TRecord> records;
+    std::vector<Record> records;
     std::string line;
     while (std::getline(f, line)) {
         std::istringstream words(line);
-        TRecord r;
+        Record r;
         std::string w;
         while (words >> w) {
             const std::size_t eq = w.find('=');
@@ -717,7 +717,7 @@ int table(const std::string& path) {
     const auto values = [&records](const std::string& prog, const std::string& cache,
                                    const std::string& key) {
         std::map<int, double> byRound;
-        for (const TRecord& r : records)
+        for (const Record& r : records)
             if (r.at("prog") == prog && r.count("cache") && r.at("cache") == cache && r.count(key))
                 byRound[std::atoi(r.at("round").c_str())] = std::atof(r.at(key).c_str());
         return byRound;
@@ -728,92 +728,92 @@ int table(const std::string& path) {
             v.push_back(x);
         return v;
     };
-    enum class TCompare { Ratio, Difference, Alone };
-    struct TRow {
-        const char* What;
-        const char* FloorProg;
-        const char* FloorKey;
-        const char* Key;
-        const char* Cache;
-        double Scale;
-        int Decimals;
-        TCompare Compare;
-        const char* Target;
+    enum class Compare { Ratio, Difference, Alone };
+    struct Row {
+        const char* what;
+        const char* floorProg;
+        const char* floorKey;
+        const char* key;
+        const char* cache;
+        double scale;
+        int decimals;
+        Compare compare;
+        const char* target;
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {"start-up to first frame, warm cache (ms)", "clear", "startup_ms", "startup_ms", "warm", 1,
-         0, TCompare::Ratio, "<= 1.10x"},
+         0, Compare::Ratio, "<= 1.10x"},
         {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1,
-         0, TCompare::Ratio, "<= 1.10x"},
+         0, Compare::Ratio, "<= 1.10x"},
         {"CPU used up to the first frame, warm cache (ms)", "clear", "startup_cpu_ms",
-         "startup_cpu_ms", "warm", 1, 0, TCompare::Ratio, ""},
+         "startup_cpu_ms", "warm", 1, 0, Compare::Ratio, ""},
         {"peak RSS at the first frame (MB)", "clear", "startup_hwm_kb", "startup_hwm_kb", "warm",
-         1024, 1, TCompare::Difference, ""},
+         1024, 1, Compare::Difference, ""},
         {"peak RSS, settled (MB)", "clear", "hwm_kb", "hwm_kb", "warm", 1024, 1,
-         TCompare::Difference, "<= +10 MB"},
-        {"RSS, settled (MB)", "clear", "rss_kb", "rss_kb", "warm", 1024, 1, TCompare::Difference,
+         Compare::Difference, "<= +10 MB"},
+        {"RSS, settled (MB)", "clear", "rss_kb", "rss_kb", "warm", 1024, 1, Compare::Difference,
          ""},
         {"peak RSS after a roll (MB) vs spin", "spin", "spin_hwm_kb", "roll_hwm_kb", "warm", 1024,
-         1, TCompare::Difference, "<= +10 MB"},
+         1, Compare::Difference, "<= +10 MB"},
         {"idle 10 s after start: frames", "clear", "idle_frames", "idle_frames", "warm", 1, 0,
-         TCompare::Alone, "0"},
+         Compare::Alone, "0"},
         {"idle 10 s after start: CPU (ms)", "clear", "idle_cpu_ms", "idle_cpu_ms", "warm", 1, 1,
-         TCompare::Alone, "< 10"},
+         Compare::Alone, "< 10"},
         {"idle 10 s after a roll: frames", "clear", "idle_frames", "idle2_frames", "warm", 1, 0,
-         TCompare::Alone, "0"},
+         Compare::Alone, "0"},
         {"idle 10 s after a roll: CPU (ms)", "clear", "idle_cpu_ms", "idle2_cpu_ms", "warm", 1, 1,
-         TCompare::Alone, "< 10"},
+         Compare::Alone, "< 10"},
         {"1 s of motion: frames on screen", "spin", "spin_frames", "roll_frames", "warm", 1, 0,
-         TCompare::Ratio, ""},
+         Compare::Ratio, ""},
         {"1 s of motion: distinct frames", "spin", "spin_distinct", "roll_distinct", "warm", 1, 0,
-         TCompare::Ratio, ">= 60"},
+         Compare::Ratio, ">= 60"},
         {"1 s of motion: largest gap (ms)", "spin", "spin_max_gap_ms", "roll_max_gap_ms", "warm", 1,
-         1, TCompare::Ratio, "<= 25"},
+         1, Compare::Ratio, "<= 25"},
         {"1 s of motion: CPU (ms)", "spin", "spin_cpu_ms", "roll_cpu_ms", "warm", 1, 0,
-         TCompare::Ratio, "<= 1.00x"},
+         Compare::Ratio, "<= 1.00x"},
         {"press to the first moved frame (ms)", "", "", "press_to_move_ms", "warm", 1, 1,
-         TCompare::Alone, "< 20"},
+         Compare::Alone, "< 20"},
         {"press to the first moved frame, 2nd roll (ms)", "", "", "press_to_move_2_ms", "warm", 1,
-         1, TCompare::Alone, "< 20"},
+         1, Compare::Alone, "< 20"},
         {"landing frame to tone onset (ms)", "", "", "land_to_tone_ms", "warm", 1, 1,
-         TCompare::Alone, "< 30"},
+         Compare::Alone, "< 30"},
         {"landing frame to tone onset, 2nd roll (ms)", "", "", "land_to_tone_2_ms", "warm", 1, 1,
-         TCompare::Alone, "< 30"},
+         Compare::Alone, "< 30"},
     };
     std::printf("| figure | floor | Zarvel | Zarvel vs floor | target |\n");
     std::printf("| --- | --- | --- | --- | --- |\n");
-    for (const TRow& row : rows) {
-        const auto z = values("zarvel", row.Cache, row.Key);
+    for (const Row& row : rows) {
+        const auto z = values("zarvel", row.cache, row.key);
         if (z.empty())
             continue;
         std::map<int, double> fl;
-        if (*row.FloorProg)
-            fl = values(row.FloorProg, row.Cache, row.FloorKey);
+        if (*row.floorProg)
+            fl = values(row.floorProg, row.cache, row.floorKey);
         std::vector<double> paired;
         for (const auto& [round, x] : z) {
             const auto it = fl.find(round);
             if (it == fl.end())
                 continue;
-            if (row.Compare == TCompare::Ratio && it->second != 0)
+            if (row.compare == Compare::Ratio && it->second != 0)
                 paired.push_back(x / it->second);
-            else if (row.Compare == TCompare::Difference)
-                paired.push_back((x - it->second) / row.Scale);
+            else if (row.compare == Compare::Difference)
+                paired.push_back((x - it->second) / row.scale);
         }
         std::string compared = "-";
-        if (!paired.empty() && row.Compare != TCompare::Alone) {
+        if (!paired.empty() && row.compare != Compare::Alone) {
             const auto [lo, hi] = std::minmax_element(paired.begin(), paired.end());
             char buf[96];
-            if (row.Compare == TCompare::Ratio)
+            if (row.compare == Compare::Ratio)
                 std::snprintf(buf, sizeof buf, "%.2fx [%.2f-%.2f]", median(paired), *lo, *hi);
             else
                 std::snprintf(buf, sizeof buf, "%+.1f MB [%+.1f-%+.1f]", median(paired), *lo,
                               *hi);
             compared = buf;
         }
-        std::printf("| %s | %s | %s | %s | %s |\n", row.What,
-                    fl.empty() ? "-" : figure(list(fl), row.Scale, row.Decimals).c_str(),
-                    figure(list(z), row.Scale, row.Decimals).c_str(), compared.c_str(),
-                    row.Target);
+        std::printf("| %s | %s | %s | %s | %s |\n", row.what,
+                    fl.empty() ? "-" : figure(list(fl), row.scale, row.decimals).c_str(),
+                    figure(list(z), row.scale, row.decimals).c_str(), compared.c_str(),
+                    row.target);
     }
     std::printf("\nmedian [min-max] of %zu rounds; ratios and differences are taken within each "
                 "round, floor and Zarvel run one after the other\n",
@@ -837,7 +837,7 @@ int main(int argc, char** argv) {
         return argc == 3 ? table(argv[2]) : usage();
     if (command != "session")
         return usage();
-    TOptions o;
+    Options o;
     int i = 2;
     const auto value = [&](const char* name) {
         if (i + 1 >= argc)
@@ -848,39 +848,39 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--") {
             for (++i; i < argc; ++i)
-                o.Program.emplace_back(argv[i]);
+                o.program.emplace_back(argv[i]);
             break;
         }
         if (a == "--expect") {
             const std::string v = value("--expect");
             if (v == "die")
-                o.Expect = showsDie;
+                o.expect = showsDie;
             else if (v == "any")
-                o.Expect = [](const XImage&) { return true; };
+                o.expect = [](const XImage&) { return true; };
             else if (v != "clear")
                 die("--expect takes clear, die or any, not " + v);
         } else if (a == "--settle")
-            o.SettleMs = std::atof(value("--settle").c_str());
+            o.settleMs = std::atof(value("--settle").c_str());
         else if (a == "--idle")
-            o.IdleMs = std::atof(value("--idle").c_str());
+            o.idleMs = std::atof(value("--idle").c_str());
         else if (a == "--spin")
-            o.SpinMs = std::atof(value("--spin").c_str());
+            o.spinMs = std::atof(value("--spin").c_str());
         else if (a == "--roll")
-            o.Rolls = std::max(o.Rolls, 1);
+            o.rolls = std::max(o.rolls, 1);
         else if (a == "--rolls")
-            o.Rolls = std::atoi(value("--rolls").c_str());
+            o.rolls = std::atoi(value("--rolls").c_str());
         else if (a == "--sink")
-            o.Sink = value("--sink");
+            o.sink = value("--sink");
         else if (a == "--log")
-            o.Log = value("--log");
+            o.log = value("--log");
         else if (a == "--trace")
-            o.Trace = true;
+            o.trace = true;
         else if (a == "--shot")
-            o.Shot = value("--shot");
+            o.shot = value("--shot");
         else
             die("unknown option " + a);
     }
-    if (o.Program.empty())
+    if (o.program.empty())
         return usage();
     signal(SIGPIPE, SIG_IGN);
     return session(o);

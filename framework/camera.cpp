@@ -16,30 +16,30 @@ QMatrix4x4 cameraToEye() {
 
 } // namespace
 
-QVector3D TCamera::EyePosition() const { return WorldMatrix().map(QVector3D()); }
+QVector3D Camera::eyePosition() const { return worldMatrix().map(QVector3D()); }
 
-QMatrix4x4 TCamera::ViewMatrix() const { return cameraToEye() * WorldMatrix().inverted(); }
+QMatrix4x4 Camera::viewMatrix() const { return cameraToEye() * worldMatrix().inverted(); }
 
-QMatrix4x4 TCamera::ProjectionMatrix(float aspect) const {
+QMatrix4x4 Camera::projectionMatrix(float aspect) const {
     QMatrix4x4 m;
-    m.perspective(FieldOfView, aspect, NearPlane, FarPlane);
+    m.perspective(fieldOfView, aspect, nearPlane, farPlane);
     return m;
 }
 
-TRay TCamera::RayThrough(QPointF viewPos, QSizeF viewSize) const {
+Ray Camera::rayThrough(QPointF viewPos, QSizeF viewSize) const {
     const double ndcX = 2.0 * viewPos.x() / viewSize.width() - 1.0;
     const double ndcY = 1.0 - 2.0 * viewPos.y() / viewSize.height();
-    const double halfHeight = std::tan(qDegreesToRadians(static_cast<double>(FieldOfView)) / 2.0);
+    const double halfHeight = std::tan(qDegreesToRadians(static_cast<double>(fieldOfView)) / 2.0);
     const double aspect = viewSize.width() / viewSize.height();
     const QVector3D inEye(static_cast<float>(ndcX * halfHeight * aspect),
                           static_cast<float>(ndcY * halfHeight), -1.0f);
-    const QVector3D direction = ViewMatrix().inverted().mapVector(inEye).normalized();
-    return {EyePosition(), direction};
+    const QVector3D direction = viewMatrix().inverted().mapVector(inEye).normalized();
+    return {eyePosition(), direction};
 }
 
-std::optional<QPointF> TCamera::Project(const QVector3D& world, QSizeF viewSize) const {
+std::optional<QPointF> Camera::project(const QVector3D& world, QSizeF viewSize) const {
     const auto aspect = static_cast<float>(viewSize.width() / viewSize.height());
-    const QVector4D clip = ProjectionMatrix(aspect) * ViewMatrix() * QVector4D(world, 1.0f);
+    const QVector4D clip = projectionMatrix(aspect) * viewMatrix() * QVector4D(world, 1.0f);
     if (clip.w() <= 0)
         return std::nullopt;
     const double ndcX = clip.x() / clip.w();

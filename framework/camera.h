@@ -15,25 +15,25 @@
 #include "object3d.h"
 #include "ray.h"
 
-class TCamera : public TObject3D {
+class Camera : public Object3D {
     Q_OBJECT
 public:
-    explicit TCamera(QObject* parent = nullptr) : TObject3D(parent) {}
+    explicit Camera(QObject* parent = nullptr) : Object3D(parent) {}
 
     // Vertical field of view in degrees; the horizontal one follows the view's aspect ratio.
-    float FieldOfView = 45;
+    float fieldOfView = 45;
     // Distances in scene units from the eye to the nearest and farthest depth drawn.
-    float NearPlane = 1;
-    float FarPlane = 1000;
+    float nearPlane = 1;
+    float farPlane = 1000;
 
-    QVector3D EyePosition() const;
+    QVector3D eyePosition() const;
     // World to an eye space that looks along -Z with +Y up, the frame projections expect.
-    QMatrix4x4 ViewMatrix() const;
+    QMatrix4x4 viewMatrix() const;
     // Eye space to clip space for a view of the given width / height.
-    QMatrix4x4 ProjectionMatrix(float aspect) const;
+    QMatrix4x4 projectionMatrix(float aspect) const;
 
     // The ray from the eye through a point of the view.
-    TRay RayThrough(QPointF viewPos, QSizeF viewSize) const;
+    Ray rayThrough(QPointF viewPos, QSizeF viewSize) const;
     // Where a world point appears in the view; nullopt for a point level with or behind the eye.
-    std::optional<QPointF> Project(const QVector3D& world, QSizeF viewSize) const;
+    std::optional<QPointF> project(const QVector3D& world, QSizeF viewSize) const;
 };

@@ -5,83 +5,83 @@
 #include "easing.h"
 #include "frameclock.h"
 
-double Interpolate(TInterpolationType interpolation, TAnimationType type, double u) {
+double interpolate(InterpolationType interpolation, AnimationType type, double u) {
     const auto in = [interpolation](double x) {
         // The ease-in of a curve is its ease-out mirrored in time and value.
-        return interpolation == TInterpolationType::Back ? 1.0 - easing::BackOut(1.0 - x) : x;
+        return interpolation == InterpolationType::Back ? 1.0 - easing::backOut(1.0 - x) : x;
     };
     switch (type) {
-    case TAnimationType::In:
+    case AnimationType::In:
         return in(u);
-    case TAnimationType::Out:
+    case AnimationType::Out:
         return 1.0 - in(1.0 - u);
-    case TAnimationType::InOut:
+    case AnimationType::InOut:
         return u < 0.5 ? in(2 * u) / 2 : 1.0 - in(2 - 2 * u) / 2;
     }
     return u;
 }
 
-TFloatAnimation::TFloatAnimation(TObject3D* parent, TFrameClock* clock)
+FloatAnimation::FloatAnimation(Object3D* parent, FrameClock* clock)
     : QObject(parent), m_target(parent), m_clock(clock) {}
 
-TFloatAnimation::~TFloatAnimation() {
+FloatAnimation::~FloatAnimation() {
     if (m_running)
-        Clock()->Remove(this);
+        clock()->remove(this);
 }
 
-TFrameClock* TFloatAnimation::Clock() const { return m_clock ? m_clock : TFrameClock::Default(); }
+FrameClock* FloatAnimation::clock() const { return m_clock ? m_clock : FrameClock::defaultClock(); }
 
-void TFloatAnimation::SetClock(TFrameClock* clock) {
+void FloatAnimation::setClock(FrameClock* clock) {
     Q_ASSERT_X(!m_running, "TFloatAnimation::SetClock", "the clock of a running animation changed");
     m_clock = clock;
 }
 
-void TFloatAnimation::Start() {
+void FloatAnimation::start() {
     if (!m_binding) {
-        m_binding = m_target->FindFloatProperty(PropertyName);
+        m_binding = m_target->findFloatProperty(propertyName);
         if (!m_binding) {
-            qWarning("TFloatAnimation: \"%s\" names no float property of %s", qUtf8Printable(PropertyName),
+            qWarning("TFloatAnimation: \"%s\" names no float property of %s", qUtf8Printable(propertyName),
                      qUtf8Printable(m_target->objectName()));
             Q_ASSERT_X(false, "TFloatAnimation::Start", "PropertyName names no float property");
             return;
         }
     }
-    if (StartFromCurrent)
-        StartValue = m_binding->get();
+    if (startFromCurrent)
+        startValue = m_binding->get();
     const bool wasRunning = m_running;
     m_running = true;
     m_time = std::chrono::nanoseconds::zero();
-    write(StartValue);
+    write(startValue);
     if (!wasRunning)
-        Clock()->Add(this);
+        clock()->add(this);
 }
 
-void TFloatAnimation::Stop() {
+void FloatAnimation::stop() {
     if (m_running) {
-        write(StopValue);
+        write(stopValue);
         finish();
     }
     m_binding.reset();
 }
 
-void TFloatAnimation::advance(std::chrono::nanoseconds elapsed) {
+void FloatAnimation::advance(std::chrono::nanoseconds elapsed) {
     m_time += elapsed;
-    if (m_time >= Duration) {
-        m_time = Duration;
-        write(StopValue);
+    if (m_time >= duration) {
+        m_time = duration;
+        write(stopValue);
         finish();
         return;
     }
-    const double u = static_cast<double>(m_time.count()) / static_cast<double>(Duration.count());
-    const double e = Interpolate(Interpolation, AnimationType, u);
-    write(static_cast<float>(StartValue + (static_cast<double>(StopValue) - StartValue) * e));
+    const double u = static_cast<double>(m_time.count()) / static_cast<double>(duration.count());
+    const double e = interpolate(interpolation, animationType, u);
+    write(static_cast<float>(startValue + (static_cast<double>(stopValue) - startValue) * e));
 }
 
-void TFloatAnimation::write(float value) { m_binding->set(value); }
+void FloatAnimation::write(float value) { m_binding->set(value); }
 
-void TFloatAnimation::finish() {
+void FloatAnimation::finish() {
     m_running = false;
-    Clock()->Remove(this);
-    if (OnFinish)
-        OnFinish(this);
+    clock()->remove(this);
+    if (onFinish)
+        onFinish(this);
 }

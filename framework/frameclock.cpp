@@ -6,7 +6,7 @@
 
 #include "floatanimation.h"
 
-void TFrameClock::Add(TFloatAnimation* animation) {
+void FrameClock::add(FloatAnimation* animation) {
     if (std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end())
         return;
     m_animations.push_back(animation);
@@ -16,7 +16,7 @@ void TFrameClock::Add(TFloatAnimation* animation) {
         becameBusy();
 }
 
-void TFrameClock::Remove(TFloatAnimation* animation) {
+void FrameClock::remove(FloatAnimation* animation) {
     const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
     if (it == m_animations.end())
         return;
@@ -25,18 +25,18 @@ void TFrameClock::Remove(TFloatAnimation* animation) {
         becameIdle();
 }
 
-void TFrameClock::tick(std::chrono::nanoseconds elapsed) {
+void FrameClock::tick(std::chrono::nanoseconds elapsed) {
     // A handler run by one animation may stop, start or delete others: work on a snapshot and
     // skip whatever has left the clock in the meantime, without touching it.
     // One that (re)joined during this tick has already written its time-0 value and waits for the
     // next tick.
-    const std::vector<TFloatAnimation*> snapshot = m_animations;
+    const std::vector<FloatAnimation*> snapshot = m_animations;
     m_ticking = true;
     m_joinedThisTick.clear();
-    const auto contains = [](const std::vector<TFloatAnimation*>& v, const TFloatAnimation* a) {
+    const auto contains = [](const std::vector<FloatAnimation*>& v, const FloatAnimation* a) {
         return std::find(v.begin(), v.end(), a) != v.end();
     };
-    for (TFloatAnimation* animation : snapshot) {
+    for (FloatAnimation* animation : snapshot) {
         if (contains(m_animations, animation) && !contains(m_joinedThisTick, animation))
             animation->advance(elapsed);
     }
@@ -44,35 +44,35 @@ void TFrameClock::tick(std::chrono::nanoseconds elapsed) {
     m_joinedThisTick.clear();
 }
 
-TFrameClock* TFrameClock::Default() {
+FrameClock* FrameClock::defaultClock() {
     // Parented to the application so it goes before the application does.
-    static auto* clock = new TTimerFrameClock(QCoreApplication::instance());
+    static auto* clock = new TimerFrameClock(QCoreApplication::instance());
     return clock;
 }
 
-TTimerFrameClock::TTimerFrameClock(QObject* parent) : QObject(parent) {
+TimerFrameClock::TimerFrameClock(QObject* parent) : QObject(parent) {
     m_timer.setInterval(kInterval);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TTimerFrameClock::onTimeout);
+    connect(&m_timer, &QTimer::timeout, this, &TimerFrameClock::onTimeout);
 }
 
-void TTimerFrameClock::becameBusy() {
+void TimerFrameClock::becameBusy() {
     m_sinceLastTick.start();
     m_timer.start();
 }
 
-void TTimerFrameClock::becameIdle() { m_timer.stop(); }
+void TimerFrameClock::becameIdle() { m_timer.stop(); }
 
-void TTimerFrameClock::onTimeout() {
+void TimerFrameClock::onTimeout() {
     const auto elapsed = std::chrono::nanoseconds(m_sinceLastTick.nsecsElapsed());
     m_sinceLastTick.start();
     tick(elapsed);
 }
 
-int TManualFrameClock::RunUntilIdle(std::chrono::nanoseconds step,
+int ManualFrameClock::runUntilIdle(std::chrono::nanoseconds step,
                                     std::chrono::nanoseconds limit) {
     int ticks = 0;
-    for (auto t = std::chrono::nanoseconds::zero(); !Idle() && t < limit; t += step) {
+    for (auto t = std::chrono::nanoseconds::zero(); !idle() && t < limit; t += step) {
         tick(step);
         ++ticks;
     }

@@ -1,38 +1,38 @@
 #include "light.h"
 
-void TLight::SetLightType(TLightType type) {
+void Light::setLightType(LightType type) {
     if (type == m_type)
         return;
     m_type = type;
     changed();
 }
 
-void TLight::SetColor(const QColor& color) {
+void Light::setColor(const QColor& color) {
     if (color == m_color)
         return;
     m_color = color;
     changed();
 }
 
-void TLight::SetEnabled(bool enabled) {
+void Light::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
     changed();
 }
 
-QVector3D TLight::WorldDirection() const {
+QVector3D Light::worldDirection() const {
     // mapVector drops the translation; normalising drops any scale of the node or its parents.
-    return WorldMatrix().mapVector(QVector3D(0, 0, 1)).normalized();
+    return worldMatrix().mapVector(QVector3D(0, 0, 1)).normalized();
 }
 
-TLight* FindFirstLight(TObject3D* root) {
+Light* findFirstLight(Object3D* root) {
     if (!root)
         return nullptr;
-    if (auto* light = qobject_cast<TLight*>(root); light && light->Enabled())
+    if (auto* light = qobject_cast<Light*>(root); light && light->enabled())
         return light;
-    for (TObject3D* child : root->Children3D()) {
-        if (TLight* light = FindFirstLight(child))
+    for (Object3D* child : root->children3D()) {
+        if (Light* light = findFirstLight(child))
             return light;
     }
     return nullptr;

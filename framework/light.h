@@ -6,34 +6,34 @@
 
 #include "object3d.h"
 
-enum class TLightType {
+enum class LightType {
     // Parallel rays from infinitely far away: only the orientation matters, not the position.
     Directional,
 };
 
-class TLight : public TObject3D {
+class Light : public Object3D {
     Q_OBJECT
 public:
-    explicit TLight(QObject* parent = nullptr) : TObject3D(parent) {}
+    explicit Light(QObject* parent = nullptr) : Object3D(parent) {}
 
-    TLightType LightType() const { return m_type; }
-    void SetLightType(TLightType type);
+    LightType lightType() const { return m_type; }
+    void setLightType(LightType type);
 
-    QColor Color() const { return m_color; }
-    void SetColor(const QColor& color);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
 
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool enabled);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
 
     // The unit direction the light travels in world space: the node shines along its local +Z.
-    QVector3D WorldDirection() const;
+    QVector3D worldDirection() const;
 
 private:
-    TLightType m_type = TLightType::Directional;
+    LightType m_type = LightType::Directional;
     QColor m_color = QColor::fromRgba(0xFFFFFFFF);
     bool m_enabled = true;
 };
 
 // The first enabled light in the tree below and including `root`, parents before children and
 // siblings in creation order; null when there is none.
-TLight* FindFirstLight(TObject3D* root);
+Light* findFirstLight(Object3D* root);

@@ -9,16 +9,16 @@
 #include <QColor>
 #include <QObject>
 
-class TLightMaterialSource : public QObject {
+class Material : public QObject {
     Q_OBJECT
 public:
-    explicit TLightMaterialSource(QObject* parent = nullptr) : QObject(parent) {}
+    explicit Material(QObject* parent = nullptr) : QObject(parent) {}
 
-    QColor Diffuse = QColor::fromRgba(0xFFFFFFFF);
-    QColor Ambient = QColor::fromRgba(0xFF202020);
-    QColor Specular = QColor::fromRgba(0xFF606060);
+    QColor diffuse = QColor::fromRgba(0xFFFFFFFF);
+    QColor ambient = QColor::fromRgba(0xFF202020);
+    QColor specular = QColor::fromRgba(0xFF606060);
     // Fully transparent black: the surface gives off no light of its own.
-    QColor Emissive = QColor::fromRgba(0x00000000);
+    QColor emissive = QColor::fromRgba(0x00000000);
     // Blinn-Phong exponent: larger is a smaller, sharper highlight.
-    float Shininess = 30;
+    float shininess = 30;
 };

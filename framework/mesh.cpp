@@ -23,7 +23,7 @@ constexpr int kArcN = kRoundCubeArcSegments;
 constexpr int kCorners = 8;
 constexpr int kPatchVertices = (kArcN + 1) * (kArcN + 2) / 2;
 
-struct TPatchPlace {
+struct PatchPlace {
     int a, b, c;
 };
 
@@ -39,7 +39,7 @@ constexpr int patchIndex(int a, int b) {
 // per axis puts rim places exactly on the edge arcs (the two non-zero entries add up to n, so
 // their sines are the cosine and sine of one angle); inner places are only pushed onto the
 // sphere, which keeps the patch symmetric in its three axes.
-QVector3D patchDirection(const TPatchPlace& p) {
+QVector3D patchDirection(const PatchPlace& p) {
     const auto s = [](int k) {
         return static_cast<float>(std::sin(qDegreesToRadians(kRoundCubeArcStepDegrees * k)));
     };
@@ -57,30 +57,30 @@ uint32_t vertexIndex(int corner, const std::array<int, 3>& place) {
     return static_cast<uint32_t>(corner * kPatchVertices + patchIndex(place[0], place[1]));
 }
 
-void addTriangle(TMeshData& mesh, uint32_t i0, uint32_t i1, uint32_t i2, bool mirrored) {
+void addTriangle(MeshData& mesh, uint32_t i0, uint32_t i1, uint32_t i2, bool mirrored) {
     // A mirror image of an outward triangle winds the other way round.
     if (mirrored)
         std::swap(i1, i2);
-    mesh.Indices.insert(mesh.Indices.end(), {i0, i1, i2});
+    mesh.indices.insert(mesh.indices.end(), {i0, i1, i2});
 }
 
-void addQuad(TMeshData& mesh, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, bool mirrored) {
+void addQuad(MeshData& mesh, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, bool mirrored) {
     addTriangle(mesh, i0, i1, i2, mirrored);
     addTriangle(mesh, i0, i2, i3, mirrored);
 }
 
 } // namespace
 
-TMeshData MakeRoundCube() {
-    TMeshData mesh;
-    mesh.Vertices.reserve(kCorners * kPatchVertices);
+MeshData makeRoundCube() {
+    MeshData mesh;
+    mesh.vertices.reserve(kCorners * kPatchVertices);
     for (int corner = 0; corner < kCorners; ++corner) {
         const QVector3D sign(cornerSign(corner, 0), cornerSign(corner, 1), cornerSign(corner, 2));
         const QVector3D centre = sign * kRoundCubeFlatHalf;
         for (int a = 0; a <= kArcN; ++a) {
             for (int b = 0; a + b <= kArcN; ++b) {
                 const QVector3D normal = sign * patchDirection({a, b, kArcN - a - b});
-                mesh.Vertices.push_back({centre + normal * kRoundCubeCornerRadius, normal});
+                mesh.vertices.push_back({centre + normal * kRoundCubeCornerRadius, normal});
             }
         }
     }
@@ -151,16 +151,16 @@ TMeshData MakeRoundCube() {
     return mesh;
 }
 
-TMeshData MakeSphere(int segments, int rings) {
+MeshData makeSphere(int segments, int rings) {
     Q_ASSERT_X(segments >= 3 && rings >= 2, "MakeSphere", "needs segments >= 3 and rings >= 2");
     constexpr float kRadius = 0.5f;
-    TMeshData mesh;
+    MeshData mesh;
     // Pole at -Y (the top in the scene frame), then rings 1..rings-1 of `segments` vertices each,
     // then the pole at +Y.
     const auto ringVertex = [segments](int ring, int segment) {
         return static_cast<uint32_t>(1 + (ring - 1) * segments + segment % segments);
     };
-    mesh.Vertices.push_back({{0, -kRadius, 0}, {0, -1, 0}});
+    mesh.vertices.push_back({{0, -kRadius, 0}, {0, -1, 0}});
     for (int ring = 1; ring < rings; ++ring) {
         const double polar = M_PI * ring / rings;
         for (int segment = 0; segment < segments; ++segment) {
@@ -168,31 +168,31 @@ TMeshData MakeSphere(int segments, int rings) {
             const QVector3D normal(static_cast<float>(std::sin(polar) * std::cos(around)),
                                    static_cast<float>(-std::cos(polar)),
                                    static_cast<float>(std::sin(polar) * std::sin(around)));
-            mesh.Vertices.push_back({normal * kRadius, normal});
+            mesh.vertices.push_back({normal * kRadius, normal});
         }
     }
-    const auto bottom = static_cast<uint32_t>(mesh.Vertices.size());
-    mesh.Vertices.push_back({{0, kRadius, 0}, {0, 1, 0}});
+    const auto bottom = static_cast<uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back({{0, kRadius, 0}, {0, 1, 0}});
 
     for (int s = 0; s < segments; ++s) {
-        mesh.Indices.insert(mesh.Indices.end(), {0u, ringVertex(1, s), ringVertex(1, s + 1)});
+        mesh.indices.insert(mesh.indices.end(), {0u, ringVertex(1, s), ringVertex(1, s + 1)});
         for (int ring = 1; ring + 1 < rings; ++ring) {
             const uint32_t u0 = ringVertex(ring, s), u1 = ringVertex(ring, s + 1);
             const uint32_t l0 = ringVertex(ring + 1, s), l1 = ringVertex(ring + 1, s + 1);
-            mesh.Indices.insert(mesh.Indices.end(), {u0, l0, l1, u0, l1, u1});
+            mesh.indices.insert(mesh.indices.end(), {u0, l0, l1, u0, l1, u1});
         }
-        mesh.Indices.insert(mesh.Indices.end(),
+        mesh.indices.insert(mesh.indices.end(),
                             {bottom, ringVertex(rings - 1, s + 1), ringVertex(rings - 1, s)});
     }
     return mesh;
 }
 
-std::shared_ptr<const TMeshData> SharedRoundCubeMesh() {
-    static const auto mesh = std::make_shared<const TMeshData>(MakeRoundCube());
+std::shared_ptr<const MeshData> sharedRoundCubeMesh() {
+    static const auto mesh = std::make_shared<const MeshData>(makeRoundCube());
     return mesh;
 }
 
-std::shared_ptr<const TMeshData> SharedSphereMesh() {
-    static const auto mesh = std::make_shared<const TMeshData>(MakeSphere());
+std::shared_ptr<const MeshData> sharedSphereMesh() {
+    static const auto mesh = std::make_shared<const MeshData>(makeSphere());
     return mesh;
 }

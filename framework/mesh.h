@@ -17,17 +17,17 @@
 #include <memory>
 #include <vector>
 
-struct TMeshVertex {
-    QVector3D Position;
-    QVector3D Normal;
+struct MeshVertex {
+    QVector3D position;
+    QVector3D normal;
 };
 
-struct TMeshData {
-    std::vector<TMeshVertex> Vertices;
+struct MeshData {
+    std::vector<MeshVertex> vertices;
     // Three indices into Vertices per triangle.
-    std::vector<uint32_t> Indices;
+    std::vector<uint32_t> indices;
 
-    std::size_t TriangleCount() const { return Indices.size() / 3; }
+    std::size_t triangleCount() const { return indices.size() / 3; }
 };
 
 // A unit cube whose edges and corners are rounded with radius kRoundCubeCornerRadius of the edge.
@@ -38,16 +38,16 @@ inline constexpr float kRoundCubeCornerRadius = 0.08f;
 inline constexpr float kRoundCubeFlatHalf = 0.5f - kRoundCubeCornerRadius;
 inline constexpr int kRoundCubeArcSegments = 3;
 inline constexpr float kRoundCubeArcStepDegrees = 90.0f / kRoundCubeArcSegments;
-TMeshData MakeRoundCube();
+MeshData makeRoundCube();
 
 // A UV sphere of diameter 1: `segments` meridians around the polar axis (Y, poles at y = -0.5 and
 // y = +0.5) and `rings` bands from pole to pole. Each pole is one vertex. Needs segments >= 3 and
 // rings >= 2.
 inline constexpr int kSphereSegments = 16;
 inline constexpr int kSphereRings = 12;
-TMeshData MakeSphere(int segments = kSphereSegments, int rings = kSphereRings);
+MeshData makeSphere(int segments = kSphereSegments, int rings = kSphereRings);
 
 // The generated shapes, made once and shared by every component that shows them, so that a
 // renderer uploads each only once.
-std::shared_ptr<const TMeshData> SharedRoundCubeMesh();
-std::shared_ptr<const TMeshData> SharedSphereMesh();
+std::shared_ptr<const MeshData> sharedRoundCubeMesh();
+std::shared_ptr<const MeshData> sharedSphereMesh();

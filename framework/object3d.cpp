@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-float ReduceDegrees(float degrees) {
+float reduceDegrees(float degrees) {
     float r = std::fmod(degrees, 360.0f);
     if (r < 0)
         r += 360.0f;
@@ -13,55 +13,55 @@ float ReduceDegrees(float degrees) {
     return r >= 360.0f ? 0.0f : r;
 }
 
-QQuaternion AxisRotation(TAxis axis, float degrees) {
+QQuaternion axisRotation(Axis axis, float degrees) {
     // Half-angle in double so multiples of 90 degrees come out as close to exact as float allows.
-    const double half = qDegreesToRadians(static_cast<double>(ReduceDegrees(degrees))) / 2.0;
+    const double half = qDegreesToRadians(static_cast<double>(reduceDegrees(degrees))) / 2.0;
     const auto s = static_cast<float>(std::sin(half));
     const auto c = static_cast<float>(std::cos(half));
     switch (axis) {
-    case TAxis::X:
+    case Axis::X:
         return {c, s, 0, 0};
-    case TAxis::Y:
+    case Axis::Y:
         return {c, 0, s, 0};
-    case TAxis::Z:
+    case Axis::Z:
         return {c, 0, 0, s};
     }
     return {};
 }
 
-TObject3D::TObject3D(QObject* parent) : QObject(parent) {
-    m_parent3D = qobject_cast<TObject3D*>(parent);
+Object3D::Object3D(QObject* parent) : QObject(parent) {
+    m_parent3D = qobject_cast<Object3D*>(parent);
     if (m_parent3D)
         m_parent3D->m_children3D.push_back(this);
 }
 
-TObject3D::~TObject3D() {
+Object3D::~Object3D() {
     if (m_parent3D) {
         auto& siblings = m_parent3D->m_children3D;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     // QObject deletes the children after this destructor; they must not reach back to us.
-    for (TObject3D* child : m_children3D)
+    for (Object3D* child : m_children3D)
         child->m_parent3D = nullptr;
 }
 
-void TObject3D::SetPosition(const QVector3D& position) {
+void Object3D::setPosition(const QVector3D& position) {
     if (position == m_position)
         return;
     m_position = position;
     changed();
 }
 
-void TObject3D::SetScale(const QVector3D& scale) {
+void Object3D::setScale(const QVector3D& scale) {
     if (scale == m_scale)
         return;
     m_scale = scale;
     changed();
 }
 
-void TObject3D::SetRotationAngle(TAxis axis, float degrees) {
+void Object3D::setRotationAngle(Axis axis, float degrees) {
     const int i = static_cast<int>(axis);
-    const float delta = ReduceDegrees(degrees - m_angles[i]);
+    const float delta = reduceDegrees(degrees - m_angles[i]);
     if (delta == 0) {
         m_angles[i] = degrees;
         return;
@@ -71,12 +71,12 @@ void TObject3D::SetRotationAngle(TAxis axis, float degrees) {
         m_turnAxis = axis;
         m_turnBaseAngle = m_angles[i];
     }
-    m_angles[i] = ReduceDegrees(degrees);
-    m_orientation = m_base * AxisRotation(axis, m_angles[i] - m_turnBaseAngle);
+    m_angles[i] = reduceDegrees(degrees);
+    m_orientation = m_base * axisRotation(axis, m_angles[i] - m_turnBaseAngle);
     changed();
 }
 
-void TObject3D::ResetRotationAngle() {
+void Object3D::resetRotationAngle() {
     m_angles = {0, 0, 0};
     m_base = QQuaternion();
     m_turnAxis.reset();
@@ -85,16 +85,16 @@ void TObject3D::ResetRotationAngle() {
     changed();
 }
 
-QQuaternion TObject3D::Orientation() const { return m_orientation; }
+QQuaternion Object3D::orientation() const { return m_orientation; }
 
-void TObject3D::SetOrientation(const QQuaternion& orientation) {
+void Object3D::setOrientation(const QQuaternion& orientation) {
     m_orientation = orientation.normalized();
     m_base = m_orientation;
     m_turnAxis.reset();
     changed();
 }
 
-QMatrix4x4 TObject3D::LocalMatrix() const {
+QMatrix4x4 Object3D::localMatrix() const {
     QMatrix4x4 m;
     m.translate(m_position);
     m.rotate(m_orientation);
@@ -102,15 +102,15 @@ QMatrix4x4 TObject3D::LocalMatrix() const {
     return m;
 }
 
-const QMatrix4x4& TObject3D::WorldMatrix() const {
+const QMatrix4x4& Object3D::worldMatrix() const {
     if (m_worldDirty) {
-        m_world = m_parent3D ? m_parent3D->WorldMatrix() * LocalMatrix() : LocalMatrix();
+        m_world = m_parent3D ? m_parent3D->worldMatrix() * localMatrix() : localMatrix();
         m_worldDirty = false;
     }
     return m_world;
 }
 
-std::optional<TFloatProperty> TObject3D::FindFloatProperty(QStringView path) {
+std::optional<FloatProperty> Object3D::findFloatProperty(QStringView path) {
     const qsizetype dot = path.indexOf(u'.');
     if (dot < 0)
         return std::nullopt;
@@ -125,42 +125,42 @@ std::optional<TFloatProperty> TObject3D::FindFloatProperty(QStringView path) {
         i = 2;
     if (i < 0)
         return std::nullopt;
-    const auto axis = static_cast<TAxis>(i);
+    const auto axis = static_cast<Axis>(i);
 
     if (group == u"RotationAngle")
-        return TFloatProperty{[this, axis] { return RotationAngle(axis); },
-                              [this, axis](float v) { SetRotationAngle(axis, v); }};
+        return FloatProperty{[this, axis] { return rotationAngle(axis); },
+                              [this, axis](float v) { setRotationAngle(axis, v); }};
     if (group == u"Position")
-        return TFloatProperty{[this, i] { return m_position[i]; },
+        return FloatProperty{[this, i] { return m_position[i]; },
                               [this, i](float v) {
                                   QVector3D p = m_position;
                                   p[i] = v;
-                                  SetPosition(p);
+                                  setPosition(p);
                               }};
     if (group == u"Scale")
-        return TFloatProperty{[this, i] { return m_scale[i]; },
+        return FloatProperty{[this, i] { return m_scale[i]; },
                               [this, i](float v) {
                                   QVector3D s = m_scale;
                                   s[i] = v;
-                                  SetScale(s);
+                                  setScale(s);
                               }};
     return std::nullopt;
 }
 
-void TObject3D::changed() {
+void Object3D::changed() {
     markWorldDirty();
-    TObject3D* root = this;
+    Object3D* root = this;
     while (root->m_parent3D)
         root = root->m_parent3D;
-    if (root->OnSceneChanged)
-        root->OnSceneChanged();
+    if (root->onSceneChanged)
+        root->onSceneChanged();
 }
 
-void TObject3D::markWorldDirty() {
+void Object3D::markWorldDirty() {
     // A dirty node's descendants are dirty already: computing a child's world cleans its parent.
     if (m_worldDirty)
         return;
     m_worldDirty = true;
-    for (TObject3D* child : m_children3D)
+    for (Object3D* child : m_children3D)
         child->markWorldDirty();
 }

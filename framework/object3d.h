@@ -9,11 +9,11 @@
 // - A node's local transform scales, then rotates, then translates a point; its world transform is
 //   its local transform followed by its parent's world transform. With Qt's column-vector matrices
 //   that is world = parent.world * local; with row vectors it reads local x parent.world.
-// - Member names of components are PascalCase (RotationAngle, HitTest, OnMouseDown) so that the
+// - Member names of components are pascalCase (rotationAngle, hitTest, onMouseDown) so that the
 //   scene reads the same in code as in its description; plumbing below them is camelCase.
 //
 // Ownership: a node is a QObject and its QObject parent owns it. The 3D children of a node are the
-// TObject3D children among its QObject children, kept in creation order.
+// Object3D children among its QObject children, kept in creation order.
 
 #include <QMatrix4x4>
 #include <QObject>
@@ -25,13 +25,13 @@
 #include <optional>
 #include <vector>
 
-class TCustomMesh;
+class MeshNode;
 
-enum class TAxis { X = 0, Y = 1, Z = 2 };
+enum class Axis { X = 0, Y = 1, Z = 2 };
 
 // Mouse buttons and the modifier/button set held at a press.
-enum class TMouseButton { Left, Right, Middle };
-enum class TShiftFlag : unsigned {
+enum class MouseButton { Left, Right, Middle };
+enum class ShiftFlag : unsigned {
     Shift = 1u << 0,
     Alt = 1u << 1,
     Ctrl = 1u << 2,
@@ -39,87 +39,87 @@ enum class TShiftFlag : unsigned {
     Right = 1u << 4,
     Middle = 1u << 5,
 };
-class TShiftState {
+class ShiftState {
 public:
-    constexpr TShiftState() = default;
-    constexpr TShiftState(std::initializer_list<TShiftFlag> flags) {
-        for (TShiftFlag f : flags)
+    constexpr ShiftState() = default;
+    constexpr ShiftState(std::initializer_list<ShiftFlag> flags) {
+        for (ShiftFlag f : flags)
             m_bits |= static_cast<unsigned>(f);
     }
-    constexpr bool Contains(TShiftFlag f) const { return (m_bits & static_cast<unsigned>(f)) != 0; }
-    constexpr TShiftState& operator|=(TShiftFlag f) {
+    constexpr bool contains(ShiftFlag f) const { return (m_bits & static_cast<unsigned>(f)) != 0; }
+    constexpr ShiftState& operator|=(ShiftFlag f) {
         m_bits |= static_cast<unsigned>(f);
         return *this;
     }
-    constexpr bool operator==(const TShiftState&) const = default;
+    constexpr bool operator==(const ShiftState&) const = default;
 
 private:
     unsigned m_bits = 0;
 };
 
-class TObject3D;
-using TMouseEvent3D = std::function<void(TObject3D* Sender, TMouseButton Button, TShiftState Shift,
-                                         float X, float Y, QVector3D RayPos, QVector3D RayDir)>;
+class Object3D;
+using MouseHandler3D = std::function<void(Object3D* sender, MouseButton button, ShiftState Shift,
+                                         float X, float Y, QVector3D rayPos, QVector3D rayDir)>;
 
-// One float property of a node, resolved from a dotted path such as "RotationAngle.Z".
-struct TFloatProperty {
+// One float property of a node, resolved from a dotted path such as "rotationAngle.Z".
+struct FloatProperty {
     std::function<float()> get;
     std::function<void(float)> set;
 };
 
 // Reduces an angle in degrees into [0, 360).
-float ReduceDegrees(float degrees);
+float reduceDegrees(float degrees);
 
 // The turn by `degrees` about one local axis.
-QQuaternion AxisRotation(TAxis axis, float degrees);
+QQuaternion axisRotation(Axis axis, float degrees);
 
-class TObject3D : public QObject {
+class Object3D : public QObject {
     Q_OBJECT
 public:
-    explicit TObject3D(QObject* parent = nullptr);
-    ~TObject3D() override;
+    explicit Object3D(QObject* parent = nullptr);
+    ~Object3D() override;
 
-    TObject3D* Parent3D() const { return m_parent3D; }
-    const std::vector<TObject3D*>& Children3D() const { return m_children3D; }
+    Object3D* parent3D() const { return m_parent3D; }
+    const std::vector<Object3D*>& children3D() const { return m_children3D; }
 
-    QVector3D Position() const { return m_position; }
-    void SetPosition(const QVector3D& position);
+    QVector3D position() const { return m_position; }
+    void setPosition(const QVector3D& position);
 
-    QVector3D Scale() const { return m_scale; }
-    void SetScale(const QVector3D& scale);
+    QVector3D scale() const { return m_scale; }
+    void setScale(const QVector3D& scale);
 
     // Rotation angles, degrees. Writing one angle turns the node about that local axis by the
     // change, reduced into [0, 360); a change that reduces to 0 leaves the node as it is. After a
     // write that turned the node the stored angle is itself reduced, so 450 reads back as 90.
-    QVector3D RotationAngle() const { return {m_angles[0], m_angles[1], m_angles[2]}; }
-    float RotationAngle(TAxis axis) const { return m_angles[static_cast<int>(axis)]; }
-    void SetRotationAngle(TAxis axis, float degrees);
+    QVector3D rotationAngle() const { return {m_angles[0], m_angles[1], m_angles[2]}; }
+    float rotationAngle(Axis axis) const { return m_angles[static_cast<int>(axis)]; }
+    void setRotationAngle(Axis axis, float degrees);
     // All angles to 0 and the orientation to identity at once.
-    void ResetRotationAngle();
+    void resetRotationAngle();
 
     // The orientation defines the rotation; angles are only a way to change it. Setting it
     // directly (as placed objects do) leaves the angles as they are.
-    QQuaternion Orientation() const;
-    void SetOrientation(const QQuaternion& orientation);
+    QQuaternion orientation() const;
+    void setOrientation(const QQuaternion& orientation);
 
-    QMatrix4x4 LocalMatrix() const;
+    QMatrix4x4 localMatrix() const;
     // Cached behind a dirty flag that any change of this node or an ancestor raises.
-    const QMatrix4x4& WorldMatrix() const;
+    const QMatrix4x4& worldMatrix() const;
 
-    // Resolves "Position.X", "Scale.Y", "RotationAngle.Z" and the like; nullopt for any other
+    // Resolves "Position.X", "Scale.Y", "rotationAngle.Z" and the like; nullopt for any other
     // path, so a caller can never write to the wrong property.
-    std::optional<TFloatProperty> FindFloatProperty(QStringView path);
+    std::optional<FloatProperty> findFloatProperty(QStringView path);
 
     // Whether this object takes presses. Nodes that draw nothing never do.
-    bool HitTest = false;
-    TMouseEvent3D OnMouseDown;
+    bool hitTest = false;
+    MouseHandler3D onMouseDown;
 
     // For the renderer and the picker; plain nodes have no mesh.
-    virtual TCustomMesh* AsMesh() { return nullptr; }
+    virtual MeshNode* asMesh() { return nullptr; }
 
     // Called on the scene root whenever anything below it changed, so a view can schedule one
     // repaint. Only the root's callback is used.
-    std::function<void()> OnSceneChanged;
+    std::function<void()> onSceneChanged;
 
 protected:
     void changed();
@@ -127,8 +127,8 @@ protected:
 private:
     void markWorldDirty();
 
-    TObject3D* m_parent3D = nullptr;
-    std::vector<TObject3D*> m_children3D;
+    Object3D* m_parent3D = nullptr;
+    std::vector<Object3D*> m_children3D;
 
     QVector3D m_position;
     QVector3D m_scale{1, 1, 1};
@@ -139,7 +139,7 @@ private:
     // axis therefore has exactly the rotation by its current angle, however many writes it has
     // seen: no error builds up from multiplying small turns.
     QQuaternion m_base;
-    std::optional<TAxis> m_turnAxis;
+    std::optional<Axis> m_turnAxis;
     float m_turnBaseAngle = 0;
     QQuaternion m_orientation;
 
@@ -148,8 +148,8 @@ private:
 };
 
 // An invisible node that only carries a transform.
-class TDummy : public TObject3D {
+class TransformNode : public Object3D {
     Q_OBJECT
 public:
-    using TObject3D::TObject3D;
+    using Object3D::Object3D;
 };

@@ -34,49 +34,49 @@ std::optional<float> intersectTriangle(const QVector3D& origin, const QVector3D&
     return t;
 }
 
-std::optional<TPickHit> pickBelow(TObject3D* node, const TRay& ray) {
-    std::optional<TPickHit> best;
-    for (TObject3D* child : node->Children3D()) {
+std::optional<PickHit> pickBelow(Object3D* node, const Ray& ray) {
+    std::optional<PickHit> best;
+    for (Object3D* child : node->children3D()) {
         const auto hit = pickBelow(child, ray);
-        if (hit && (!best || hit->Distance < best->Distance))
+        if (hit && (!best || hit->distance < best->distance))
             best = hit;
     }
-    if (best || !node->HitTest)
+    if (best || !node->hitTest)
         return best;
-    TCustomMesh* mesh = node->AsMesh();
+    MeshNode* mesh = node->asMesh();
     if (!mesh)
         return std::nullopt;
-    const auto t = IntersectMesh(*mesh->Data(), mesh->MeshMatrix(), ray);
+    const auto t = intersectMesh(*mesh->data(), mesh->meshMatrix(), ray);
     if (!t)
         return std::nullopt;
-    return TPickHit{node, ray.PointAt(*t), *t};
+    return PickHit{node, ray.pointAt(*t), *t};
 }
 
 } // namespace
 
-std::optional<float> IntersectMesh(const TMeshData& mesh, const QMatrix4x4& meshToWorld,
-                                   const TRay& ray) {
+std::optional<float> intersectMesh(const MeshData& mesh, const QMatrix4x4& meshToWorld,
+                                   const Ray& ray) {
     bool invertible = false;
     const QMatrix4x4 toLocal = meshToWorld.inverted(&invertible);
     if (!invertible)
         return std::nullopt;
     // The map is affine, so the local ray origin + t * localDir is the image of the world point
     // at the same t: distances found in the mesh's frame are world distances along the unit ray.
-    const QVector3D origin = toLocal.map(ray.Origin);
-    const QVector3D dir = toLocal.mapVector(ray.Direction);
+    const QVector3D origin = toLocal.map(ray.origin);
+    const QVector3D dir = toLocal.mapVector(ray.direction);
     std::optional<float> nearest;
-    for (std::size_t i = 0; i + 2 < mesh.Indices.size(); i += 3) {
-        const auto t = intersectTriangle(origin, dir, mesh.Vertices[mesh.Indices[i]].Position,
-                                         mesh.Vertices[mesh.Indices[i + 1]].Position,
-                                         mesh.Vertices[mesh.Indices[i + 2]].Position);
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const auto t = intersectTriangle(origin, dir, mesh.vertices[mesh.indices[i]].position,
+                                         mesh.vertices[mesh.indices[i + 1]].position,
+                                         mesh.vertices[mesh.indices[i + 2]].position);
         if (t && (!nearest || *t < *nearest))
             nearest = t;
     }
     return nearest;
 }
 
-std::optional<TPickHit> Pick(TObject3D* root, const TRay& ray) {
-    if (!root || ray.Direction.isNull())
+std::optional<PickHit> pick(Object3D* root, const Ray& ray) {
+    if (!root || ray.direction.isNull())
         return std::nullopt;
-    return pickBelow(root, {ray.Origin, ray.Direction.normalized()});
+    return pickBelow(root, {ray.origin, ray.direction.normalized()});
 }

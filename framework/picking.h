@@ -6,7 +6,7 @@
 // - Its children are tested before the node itself.
 // - Once the ray has met a descendant that takes presses, the node itself is not tested: a part
 //   that takes presses stands for its owner even where the owner's own surface is nearer.
-// - Nodes that do not take presses (HitTest false, or nothing to draw) are skipped, but their
+// - Nodes that do not take presses (hitTest false, or nothing to draw) are skipped, but their
 //   children are tested.
 // - Among the hits that remain, the nearest to the ray's origin wins.
 
@@ -18,17 +18,17 @@
 #include "object3d.h"
 #include "ray.h"
 
-struct TPickHit {
-    TObject3D* Object = nullptr;
-    QVector3D Point;
+struct PickHit {
+    Object3D* object = nullptr;
+    QVector3D point;
     // Along the ray from its origin, in scene units.
-    float Distance = 0;
+    float distance = 0;
 };
 
 // The object that takes the ray. The ray's direction need not be a unit vector.
-std::optional<TPickHit> Pick(TObject3D* root, const TRay& ray);
+std::optional<PickHit> pick(Object3D* root, const Ray& ray);
 
 // The nearest distance along a unit-direction world ray at which it meets the mesh placed by
 // meshToWorld, from either side of its triangles; nullopt for a miss or a degenerate placement.
-std::optional<float> IntersectMesh(const TMeshData& mesh, const QMatrix4x4& meshToWorld,
-                                   const TRay& ray);
+std::optional<float> intersectMesh(const MeshData& mesh, const QMatrix4x4& meshToWorld,
+                                   const Ray& ray);

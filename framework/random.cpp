@@ -4,14 +4,14 @@
 
 #include <chrono>
 
-void TRandom::Randomize() {
+void RandomSource::seedFromClock() {
     const auto steady = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
     std::seed_seq seq{static_cast<std::uint64_t>(steady), static_cast<std::uint64_t>(wall)};
     m_engine.seed(seq);
 }
 
-int TRandom::Random(int n) {
+int RandomSource::bounded(int n) {
     Q_ASSERT_X(n > 0, "TRandom::Random", "the range 0..n-1 must not be empty");
     if (n <= 0)
         return 0;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <random>
 
-class TRandom {
+class RandomSource {
 public:
     // Seeds from the steady and the system clock, so two starts in the same second still differ.
-    void Randomize();
-    void RandSeed(std::uint64_t seed) { m_engine.seed(seed); }
+    void seedFromClock();
+    void seed(std::uint64_t seed) { m_engine.seed(seed); }
     // A uniform integer in 0..n-1, without modulo bias. n must be positive.
-    int Random(int n);
+    int bounded(int n);
 
 private:
     std::mt19937_64 m_engine{0};

@@ -3,10 +3,10 @@
 
 #include <QVector3D>
 
-struct TRay {
-    QVector3D Origin;
+struct Ray {
+    QVector3D origin;
     // A unit vector, so that t is a distance in scene units.
-    QVector3D Direction;
+    QVector3D direction;
 
-    QVector3D PointAt(float t) const { return Origin + Direction * t; }
+    QVector3D pointAt(float t) const { return origin + direction * t; }
 };

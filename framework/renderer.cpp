@@ -27,12 +27,12 @@ constexpr int kPositionAttribute = 0;
 constexpr int kNormalAttribute = 1;
 constexpr int kVec3 = 3;
 
-static_assert(sizeof(TMeshVertex) == 2 * kVec3 * sizeof(float),
+static_assert(sizeof(MeshVertex) == 2 * kVec3 * sizeof(float),
               "the vertex buffer layout assumes two packed vec3 per vertex");
 
 // A mesh without a material (or whose material was deleted) draws with the material's defaults.
-const TLightMaterialSource& defaultMaterial() {
-    static const TLightMaterialSource material;
+const Material& defaultMaterial() {
+    static const Material material;
     return material;
 }
 
@@ -47,24 +47,24 @@ QVector4D rgba(const QColor& c) {
 
 } // namespace
 
-struct TRenderer::TGpuMesh {
+struct Renderer::GpuMesh {
     // Holds the data alive so that its address, the key of the upload cache, is never reused.
-    std::shared_ptr<const TMeshData> Data;
-    QOpenGLVertexArrayObject Vao;
-    QOpenGLBuffer Vertices{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer Indices{QOpenGLBuffer::IndexBuffer};
-    int IndexCount = 0;
+    std::shared_ptr<const MeshData> data;
+    QOpenGLVertexArrayObject vao;
+    QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+    int indexCount = 0;
 };
 
-TRenderer::TRenderer() = default;
+Renderer::Renderer() = default;
 
-TRenderer::~TRenderer() {
+Renderer::~Renderer() {
     Q_ASSERT_X(!m_program && m_meshes.empty(), "TRenderer",
                "destroyed holding GL objects: Release() was not called with its context current");
 }
 
-bool TRenderer::Initialize(QOpenGLContext* context, QString* whyNot) {
-    Release();
+bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
+    release();
     const auto fail = [whyNot](const QString& why) {
         if (whyNot)
             *whyNot = why;
@@ -91,35 +91,35 @@ bool TRenderer::Initialize(QOpenGLContext* context, QString* whyNot) {
         return fail(QStringLiteral("the shaders do not build: ") + program->log());
     }
     const auto at = [&program](const char* name) { return program->uniformLocation(name); };
-    m_uniforms.Model = at("uModel");
-    m_uniforms.NormalMatrix = at("uNormalMatrix");
-    m_uniforms.ViewProjection = at("uViewProjection");
-    m_uniforms.EyePosition = at("uEyePosition");
-    m_uniforms.AmbientLight = at("uAmbientLight");
-    m_uniforms.LightEnabled = at("uLightEnabled");
-    m_uniforms.LightDirection = at("uLightDirection");
-    m_uniforms.LightColor = at("uLightColor");
-    m_uniforms.Diffuse = at("uDiffuse");
-    m_uniforms.Ambient = at("uAmbient");
-    m_uniforms.Specular = at("uSpecular");
-    m_uniforms.Emissive = at("uEmissive");
-    m_uniforms.Shininess = at("uShininess");
+    m_uniforms.model = at("uModel");
+    m_uniforms.normalMatrix = at("uNormalMatrix");
+    m_uniforms.viewProjection = at("uViewProjection");
+    m_uniforms.eyePosition = at("uEyePosition");
+    m_uniforms.ambientLight = at("uAmbientLight");
+    m_uniforms.lightEnabled = at("uLightEnabled");
+    m_uniforms.lightDirection = at("uLightDirection");
+    m_uniforms.lightColor = at("uLightColor");
+    m_uniforms.diffuse = at("uDiffuse");
+    m_uniforms.ambient = at("uAmbient");
+    m_uniforms.specular = at("uSpecular");
+    m_uniforms.emissive = at("uEmissive");
+    m_uniforms.shininess = at("uShininess");
 
     m_gl = gl;
     m_program = std::move(program);
     return true;
 }
 
-void TRenderer::Release() {
+void Renderer::release() {
     // Destroying the Qt wrappers deletes their GL objects in the current context.
     m_meshes.clear();
     m_program.reset();
     m_gl = nullptr;
 }
 
-void TRenderer::Render(TObject3D* root, const TCamera& camera, const QColor& background,
+void Renderer::render(Object3D* root, const Camera& camera, const QColor& background,
                        QSize viewSize) {
-    if (!Ready() || viewSize.isEmpty())
+    if (!ready() || viewSize.isEmpty())
         return;
     m_gl->glClearColor(
         static_cast<float>(background.redF()), static_cast<float>(background.greenF()),
@@ -139,79 +139,79 @@ void TRenderer::Render(TObject3D* root, const TCamera& camera, const QColor& bac
     const float aspect =
         static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
     m_program->bind();
-    m_program->setUniformValue(m_uniforms.ViewProjection,
-                               camera.ProjectionMatrix(aspect) * camera.ViewMatrix());
-    m_program->setUniformValue(m_uniforms.EyePosition, camera.EyePosition());
-    m_program->setUniformValue(m_uniforms.AmbientLight, kAmbientLight);
-    const TLight* light = FindFirstLight(root);
-    m_program->setUniformValue(m_uniforms.LightEnabled, light != nullptr);
+    m_program->setUniformValue(m_uniforms.viewProjection,
+                               camera.projectionMatrix(aspect) * camera.viewMatrix());
+    m_program->setUniformValue(m_uniforms.eyePosition, camera.eyePosition());
+    m_program->setUniformValue(m_uniforms.ambientLight, kAmbientLight);
+    const Light* light = findFirstLight(root);
+    m_program->setUniformValue(m_uniforms.lightEnabled, light != nullptr);
     if (light) {
-        m_program->setUniformValue(m_uniforms.LightDirection, light->WorldDirection());
-        m_program->setUniformValue(m_uniforms.LightColor, rgb(light->Color()));
+        m_program->setUniformValue(m_uniforms.lightDirection, light->worldDirection());
+        m_program->setUniformValue(m_uniforms.lightColor, rgb(light->color()));
     }
     drawTree(root);
     m_program->release();
     m_gl->glFrontFace(GL_CCW);
 }
 
-void TRenderer::drawTree(TObject3D* node) {
-    if (const TCustomMesh* mesh = node->AsMesh())
+void Renderer::drawTree(Object3D* node) {
+    if (const MeshNode* mesh = node->asMesh())
         drawMesh(*mesh);
-    for (TObject3D* child : node->Children3D())
+    for (Object3D* child : node->children3D())
         drawTree(child);
 }
 
-void TRenderer::drawMesh(const TCustomMesh& mesh) {
-    TGpuMesh& gpu = gpuMesh(mesh);
-    const QMatrix4x4 model = mesh.MeshMatrix();
-    const TLightMaterialSource* own = mesh.Material();
-    const TLightMaterialSource& material = own ? *own : defaultMaterial();
-    m_program->setUniformValue(m_uniforms.Model, model);
-    m_program->setUniformValue(m_uniforms.NormalMatrix, model.normalMatrix());
-    m_program->setUniformValue(m_uniforms.Diffuse, rgb(material.Diffuse));
-    m_program->setUniformValue(m_uniforms.Ambient, rgb(material.Ambient));
-    m_program->setUniformValue(m_uniforms.Specular, rgb(material.Specular));
-    m_program->setUniformValue(m_uniforms.Emissive, rgba(material.Emissive));
-    m_program->setUniformValue(m_uniforms.Shininess, material.Shininess);
+void Renderer::drawMesh(const MeshNode& mesh) {
+    GpuMesh& gpu = gpuMesh(mesh);
+    const QMatrix4x4 model = mesh.meshMatrix();
+    const Material* own = mesh.material();
+    const Material& material = own ? *own : defaultMaterial();
+    m_program->setUniformValue(m_uniforms.model, model);
+    m_program->setUniformValue(m_uniforms.normalMatrix, model.normalMatrix());
+    m_program->setUniformValue(m_uniforms.diffuse, rgb(material.diffuse));
+    m_program->setUniformValue(m_uniforms.ambient, rgb(material.ambient));
+    m_program->setUniformValue(m_uniforms.specular, rgb(material.specular));
+    m_program->setUniformValue(m_uniforms.emissive, rgba(material.emissive));
+    m_program->setUniformValue(m_uniforms.shininess, material.shininess);
     // A mirroring placement turns the outward winding inside out.
     m_gl->glFrontFace(model.determinant() < 0 ? GL_CW : GL_CCW);
-    gpu.Vao.bind();
-    m_gl->glDrawElements(GL_TRIANGLES, gpu.IndexCount, GL_UNSIGNED_INT, nullptr);
-    gpu.Vao.release();
+    gpu.vao.bind();
+    m_gl->glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    gpu.vao.release();
 }
 
-TRenderer::TGpuMesh& TRenderer::gpuMesh(const TCustomMesh& mesh) {
-    const std::shared_ptr<const TMeshData>& data = mesh.Data();
+Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
+    const std::shared_ptr<const MeshData>& data = mesh.data();
     auto& slot = m_meshes[data.get()];
     if (slot)
         return *slot;
-    slot = std::make_unique<TGpuMesh>();
-    TGpuMesh& gpu = *slot;
-    gpu.Data = data;
-    gpu.IndexCount = static_cast<int>(data->Indices.size());
-    gpu.Vao.create();
-    gpu.Vao.bind();
-    gpu.Vertices.create();
-    gpu.Vertices.bind();
-    gpu.Vertices.allocate(data->Vertices.data(),
-                          static_cast<int>(data->Vertices.size() * sizeof(TMeshVertex)));
+    slot = std::make_unique<GpuMesh>();
+    GpuMesh& gpu = *slot;
+    gpu.data = data;
+    gpu.indexCount = static_cast<int>(data->indices.size());
+    gpu.vao.create();
+    gpu.vao.bind();
+    gpu.vertices.create();
+    gpu.vertices.bind();
+    gpu.vertices.allocate(data->vertices.data(),
+                          static_cast<int>(data->vertices.size() * sizeof(MeshVertex)));
     // The element buffer bound while the vertex array is bound becomes part of its state.
-    gpu.Indices.create();
-    gpu.Indices.bind();
-    gpu.Indices.allocate(data->Indices.data(),
-                         static_cast<int>(data->Indices.size() * sizeof(uint32_t)));
+    gpu.indices.create();
+    gpu.indices.bind();
+    gpu.indices.allocate(data->indices.data(),
+                         static_cast<int>(data->indices.size() * sizeof(uint32_t)));
     m_gl->glEnableVertexAttribArray(kPositionAttribute);
-    m_gl->glVertexAttribPointer(kPositionAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(TMeshVertex),
-                                reinterpret_cast<const void*>(offsetof(TMeshVertex, Position)));
+    m_gl->glVertexAttribPointer(kPositionAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
     m_gl->glEnableVertexAttribArray(kNormalAttribute);
-    m_gl->glVertexAttribPointer(kNormalAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(TMeshVertex),
-                                reinterpret_cast<const void*>(offsetof(TMeshVertex, Normal)));
-    gpu.Vao.release();
-    gpu.Vertices.release();
+    m_gl->glVertexAttribPointer(kNormalAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    gpu.vao.release();
+    gpu.vertices.release();
     return gpu;
 }
 
-int TRenderer::BoundFramebufferSamples() {
+int Renderer::boundFramebufferSamples() {
     if (!m_gl)
         return 0;
     GLint samples = 0;

@@ -14,35 +14,35 @@ namespace {
 constexpr int kDepthBits = 24;
 constexpr auto kRequiredVersion = std::make_pair(3, 3);
 
-std::optional<TMouseButton> toButton(Qt::MouseButton button) {
+std::optional<MouseButton> toButton(Qt::MouseButton button) {
     switch (button) {
     case Qt::LeftButton:
-        return TMouseButton::Left;
+        return MouseButton::Left;
     case Qt::RightButton:
-        return TMouseButton::Right;
+        return MouseButton::Right;
     case Qt::MiddleButton:
-        return TMouseButton::Middle;
+        return MouseButton::Middle;
     default:
         return std::nullopt;
     }
 }
 
-TShiftState toShift(const QMouseEvent& event) {
-    TShiftState shift;
+ShiftState toShift(const QMouseEvent& event) {
+    ShiftState shift;
     const Qt::MouseButtons buttons = event.buttons();
     if (buttons & Qt::LeftButton)
-        shift |= TShiftFlag::Left;
+        shift |= ShiftFlag::Left;
     if (buttons & Qt::RightButton)
-        shift |= TShiftFlag::Right;
+        shift |= ShiftFlag::Right;
     if (buttons & Qt::MiddleButton)
-        shift |= TShiftFlag::Middle;
+        shift |= ShiftFlag::Middle;
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     if (modifiers & Qt::ShiftModifier)
-        shift |= TShiftFlag::Shift;
+        shift |= ShiftFlag::Shift;
     if (modifiers & Qt::AltModifier)
-        shift |= TShiftFlag::Alt;
+        shift |= ShiftFlag::Alt;
     if (modifiers & Qt::ControlModifier)
-        shift |= TShiftFlag::Ctrl;
+        shift |= ShiftFlag::Ctrl;
     return shift;
 }
 
@@ -60,53 +60,53 @@ bool isRequired(const QSurfaceFormat& format) {
 
 } // namespace
 
-TViewport3D::TViewport3D(QWidget* parent)
-    : QOpenGLWidget(parent), m_root(new TDummy(this)), m_renderer(std::make_unique<TRenderer>()) {
+Viewport3D::Viewport3D(QWidget* parent)
+    : QOpenGLWidget(parent), m_root(new TransformNode(this)), m_renderer(std::make_unique<Renderer>()) {
     m_root->setObjectName(QStringLiteral("Root"));
-    setFormat(RequiredFormat());
+    setFormat(requiredFormat());
 
     // The camera rig is the view's own: it is not part of the scene, so it is neither drawn nor
     // picked, and scene changes never move it.
-    auto* pivot = new TDummy(this);
+    auto* pivot = new TransformNode(this);
     pivot->setObjectName(QStringLiteral("CameraPivot"));
-    pivot->SetRotationAngle(TAxis::X, -kCameraElevationDegrees);
-    m_camera = new TCamera(pivot);
+    pivot->setRotationAngle(Axis::X, -kCameraElevationDegrees);
+    m_camera = new Camera(pivot);
     m_camera->setObjectName(QStringLiteral("Camera"));
-    m_camera->SetPosition({0, 0, -kCameraDistance});
+    m_camera->setPosition({0, 0, -kCameraDistance});
 
-    m_root->OnSceneChanged = [this] { update(); };
+    m_root->onSceneChanged = [this] { update(); };
 }
 
-TViewport3D::~TViewport3D() {
+Viewport3D::~Viewport3D() {
     releaseGL();
     // QOpenGLWidget's destructor destroys the context after this object is no longer a
-    // TViewport3D; it must not call back into releaseGL then.
+    // Viewport3D; it must not call back into releaseGL then.
     if (QOpenGLContext* gl = context())
         disconnect(gl, nullptr, this, nullptr);
-    m_root->OnSceneChanged = nullptr;
+    m_root->onSceneChanged = nullptr;
 }
 
-void TViewport3D::SetColor(const QColor& color) {
+void Viewport3D::setColor(const QColor& color) {
     if (color == m_color)
         return;
     m_color = color;
     update();
 }
 
-TRay TViewport3D::PickRay(QPointF widgetPos) const {
-    return m_camera->RayThrough(widgetPos, QSizeF(size()));
+Ray Viewport3D::pickRay(QPointF widgetPos) const {
+    return m_camera->rayThrough(widgetPos, QSizeF(size()));
 }
 
-std::optional<TPickHit> TViewport3D::PickAt(QPointF widgetPos) const {
-    return Pick(m_root, PickRay(widgetPos));
+std::optional<PickHit> Viewport3D::pickAt(QPointF widgetPos) const {
+    return pick(m_root, pickRay(widgetPos));
 }
 
-TObject3D* TViewport3D::ObjectAt(QPointF widgetPos) const {
-    const auto hit = PickAt(widgetPos);
-    return hit ? hit->Object : nullptr;
+Object3D* Viewport3D::objectAt(QPointF widgetPos) const {
+    const auto hit = pickAt(widgetPos);
+    return hit ? hit->object : nullptr;
 }
 
-QSurfaceFormat TViewport3D::RequiredFormat() {
+QSurfaceFormat Viewport3D::requiredFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(kRequiredVersion.first, kRequiredVersion.second);
@@ -116,7 +116,7 @@ QSurfaceFormat TViewport3D::RequiredFormat() {
     return format;
 }
 
-bool TViewport3D::ProbeOpenGL(QString* whyNot) {
+bool Viewport3D::probeOpenGL(QString* whyNot) {
     const auto fail = [whyNot](const QString& why) {
         if (whyNot)
             *whyNot = why;
@@ -125,7 +125,7 @@ bool TViewport3D::ProbeOpenGL(QString* whyNot) {
     // The samples belong to the view's framebuffer object, not to its context (QOpenGLWidget
     // moves them there), so the probe asks for none: a multisampled offscreen surface made
     // llvmpipe set up a 4-sample pbuffer the program never uses, 65 ms of its start-up.
-    QSurfaceFormat format = RequiredFormat();
+    QSurfaceFormat format = requiredFormat();
     format.setSamples(0);
     QOpenGLContext context;
     context.setFormat(format);
@@ -147,29 +147,29 @@ bool TViewport3D::ProbeOpenGL(QString* whyNot) {
     return true;
 }
 
-int TViewport3D::FramebufferSamples() {
-    if (!m_renderer->Ready())
+int Viewport3D::framebufferSamples() {
+    if (!m_renderer->ready())
         return 0;
     // makeCurrent binds the widget's own framebuffer, the one that carries the samples.
     makeCurrent();
-    const int samples = m_renderer->BoundFramebufferSamples();
+    const int samples = m_renderer->boundFramebufferSamples();
     doneCurrent();
     return samples;
 }
 
-std::size_t TViewport3D::UploadedMeshCount() const { return m_renderer->UploadedMeshCount(); }
+std::size_t Viewport3D::uploadedMeshCount() const { return m_renderer->uploadedMeshCount(); }
 
-void TViewport3D::initializeGL() {
+void Viewport3D::initializeGL() {
     // Runs again when the widget's context is recreated (re-parenting to another window): the old
     // context's objects went with releaseGL on its destruction.
-    m_renderer->Release();
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TViewport3D::releaseGL,
+    m_renderer->release();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &Viewport3D::releaseGL,
             Qt::UniqueConnection);
     QString why;
     if (!isRequired(context()->format())) {
         why = QStringLiteral("OpenGL 3.3 core profile is required, the context is ") +
               describe(context()->format());
-    } else if (m_renderer->Initialize(context(), &why)) {
+    } else if (m_renderer->initialize(context(), &why)) {
         m_glError.clear();
         return;
     }
@@ -179,23 +179,23 @@ void TViewport3D::initializeGL() {
     m_glError = why;
 }
 
-void TViewport3D::releaseGL() {
-    if (!m_renderer->Ready())
+void Viewport3D::releaseGL() {
+    if (!m_renderer->ready())
         return;
     makeCurrent();
-    m_renderer->Release();
+    m_renderer->release();
     doneCurrent();
 }
 
-void TViewport3D::paintGL() {
+void Viewport3D::paintGL() {
     const QWindow* window = this->window()->windowHandle();
     if (m_inResize && !(window && window->isExposed()))
         return;
     ++m_framesDrawn;
-    m_renderer->Render(m_root, *m_camera, m_color, size());
+    m_renderer->render(m_root, *m_camera, m_color, size());
 }
 
-void TViewport3D::resizeEvent(QResizeEvent* event) {
+void Viewport3D::resizeEvent(QResizeEvent* event) {
     // QOpenGLWidget paints as part of every resize. Before the window is on screen that frame is
     // never shown, since the expose that follows paints again; drawing the scene for it made the
     // first frame wait for two full multisampled frames instead of one.
@@ -204,24 +204,24 @@ void TViewport3D::resizeEvent(QResizeEvent* event) {
     m_inResize = false;
 }
 
-bool TViewport3D::dispatchPress(const QMouseEvent& event, QPointF widgetPos) {
+bool Viewport3D::dispatchPress(const QMouseEvent& event, QPointF widgetPos) {
     const auto button = toButton(event.button());
     if (!button)
         return false;
-    const auto hit = PickAt(widgetPos);
+    const auto hit = pickAt(widgetPos);
     if (!hit)
         return false;
-    // A copy, so that a handler may replace or clear its own OnMouseDown while it runs.
-    const TMouseEvent3D handler = hit->Object->OnMouseDown;
+    // A copy, so that a handler may replace or clear its own onMouseDown while it runs.
+    const MouseHandler3D handler = hit->object->onMouseDown;
     if (handler) {
-        const TRay ray = PickRay(widgetPos);
-        handler(hit->Object, *button, toShift(event), static_cast<float>(widgetPos.x()),
-                static_cast<float>(widgetPos.y()), ray.Origin, ray.Direction);
+        const Ray ray = pickRay(widgetPos);
+        handler(hit->object, *button, toShift(event), static_cast<float>(widgetPos.x()),
+                static_cast<float>(widgetPos.y()), ray.origin, ray.direction);
     }
     return true;
 }
 
-void TViewport3D::mousePressEvent(QMouseEvent* event) {
+void Viewport3D::mousePressEvent(QMouseEvent* event) {
     if (dispatchPress(*event, event->position())) {
         event->accept();
         return;
@@ -229,12 +229,12 @@ void TViewport3D::mousePressEvent(QMouseEvent* event) {
     QOpenGLWidget::mousePressEvent(event);
 }
 
-bool TViewport3D::event(QEvent* event) {
+bool Viewport3D::event(QEvent* event) {
     // QOpenGLWidget moves the sample count out of its format when it first makes its context, so a
     // context made again after a move to another window would have no multisampling. Between the
     // old context's end and the next show the format can be set again.
     if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !context())
-        setFormat(RequiredFormat());
+        setFormat(requiredFormat());
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
         watchWidgets(static_cast<QChildEvent*>(event)->child());
     else if (event->type() == QEvent::ChildRemoved)
@@ -242,7 +242,7 @@ bool TViewport3D::event(QEvent* event) {
     return QOpenGLWidget::event(event);
 }
 
-void TViewport3D::watchWidgets(QObject* object) {
+void Viewport3D::watchWidgets(QObject* object) {
     // Qt delivers a press to the widget under the pointer first, so each descendant widget is
     // filtered, and so are the widgets later added below it.
     if (!object || !object->isWidgetType())
@@ -252,7 +252,7 @@ void TViewport3D::watchWidgets(QObject* object) {
         watchWidgets(child);
 }
 
-void TViewport3D::unwatchWidgets(QObject* object) {
+void Viewport3D::unwatchWidgets(QObject* object) {
     if (!object || !object->isWidgetType())
         return;
     object->removeEventFilter(this);
@@ -260,7 +260,7 @@ void TViewport3D::unwatchWidgets(QObject* object) {
         unwatchWidgets(child);
 }
 
-bool TViewport3D::eventFilter(QObject* watched, QEvent* event) {
+bool Viewport3D::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::ChildAdded:
     case QEvent::ChildPolished:

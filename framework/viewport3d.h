@@ -2,7 +2,7 @@
 // The 3D view: a widget that shows a scene tree through its built-in camera and hands presses on
 // 3D objects to them.
 //
-// Scene: Root() is the scene's root node; 3D objects are made as QObject children of it or of nodes
+// Scene: root() is the scene's root node; 3D objects are made as QObject children of it or of nodes
 // below it. Any change below it schedules one repaint; nothing is drawn while the scene is still.
 //
 // Camera, fixed: a camera node at (0, 0, -20) whose parent is turned -20 degrees about X at the
@@ -12,7 +12,7 @@
 //
 // Presses: a press is tested against the 3D objects before anything else, even when it lands on a
 // 2D child widget of the view (a toolbar drawn over the picture). The object picked (see picking.h)
-// gets it through its OnMouseDown, or swallows it when it has none. Only a press that meets no 3D
+// gets it through its onMouseDown, or swallows it when it has none. Only a press that meets no 3D
 // object taking presses reaches the child widget, or the view itself.
 
 #include <QColor>
@@ -29,48 +29,48 @@
 #include "ray.h"
 
 class QMouseEvent;
-class TRenderer;
+class Renderer;
 
-class TViewport3D : public QOpenGLWidget {
+class Viewport3D : public QOpenGLWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultColor = 0xFFAFEEEE; // PaleTurquoise, ARGB
+    static constexpr QRgb kDefaultColor = 0xFFAFEEEE; // paleTurquoise, ARGB
     static constexpr float kCameraDistance = 20;
     static constexpr float kCameraElevationDegrees = 20;
     static constexpr int kSamples = 4;
 
-    explicit TViewport3D(QWidget* parent = nullptr);
-    ~TViewport3D() override;
+    explicit Viewport3D(QWidget* parent = nullptr);
+    ~Viewport3D() override;
 
-    TObject3D* Root() const { return m_root; }
-    const TCamera& Camera() const { return *m_camera; }
+    Object3D* root() const { return m_root; }
+    const Camera& camera() const { return *m_camera; }
 
     // Background: every frame starts with the colour buffer cleared to it.
-    QColor Color() const { return m_color; }
-    void SetColor(const QColor& color);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
 
     // The ray from the eye through a point given in widget coordinates.
-    TRay PickRay(QPointF widgetPos) const;
-    std::optional<TPickHit> PickAt(QPointF widgetPos) const;
+    Ray pickRay(QPointF widgetPos) const;
+    std::optional<PickHit> pickAt(QPointF widgetPos) const;
     // The object a press at this point would go to; null when it would go to the 2D widgets.
-    TObject3D* ObjectAt(QPointF widgetPos) const;
+    Object3D* objectAt(QPointF widgetPos) const;
 
-    // What the view asks of OpenGL: 3.3 core profile, a depth buffer and 4-sample multisampling.
-    static QSurfaceFormat RequiredFormat();
-    // Makes a throw-away offscreen context of RequiredFormat() without its samples and says
-    // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
+    // What the view asks of openGL: 3.3 core profile, a depth buffer and 4-sample multisampling.
+    static QSurfaceFormat requiredFormat();
+    // Makes a throw-away offscreen context of requiredFormat() without its samples and says
+    // whether it really is openGL 3.3 core or later; when not, *whyNot says what the driver gave
     // instead. Needs a QGuiApplication.
-    static bool ProbeOpenGL(QString* whyNot = nullptr);
+    static bool probeOpenGL(QString* whyNot = nullptr);
 
     // Frames drawn so far. The paint QOpenGLWidget makes in a resize while the window is not on
     // screen draws nothing and does not count (see resizeEvent).
-    quint64 FramesDrawn() const { return m_framesDrawn; }
+    quint64 framesDrawn() const { return m_framesDrawn; }
     // GL_SAMPLES of the framebuffer the view draws into; 0 before GL is up or when it is unusable.
-    int FramebufferSamples();
+    int framebufferSamples();
     // Distinct mesh data on the GPU: meshes sharing their data share one upload.
-    std::size_t UploadedMeshCount() const;
+    std::size_t uploadedMeshCount() const;
     // Empty while GL works; otherwise why the view draws nothing.
-    QString GLError() const { return m_glError; }
+    QString glError() const { return m_glError; }
 
 protected:
     void initializeGL() override;
@@ -87,10 +87,10 @@ private:
     // True when a 3D object took the press (whether or not it had a handler).
     bool dispatchPress(const QMouseEvent& event, QPointF widgetPos);
 
-    TObject3D* m_root;
-    TCamera* m_camera;
+    Object3D* m_root;
+    Camera* m_camera;
     QColor m_color = QColor::fromRgba(kDefaultColor);
-    std::unique_ptr<TRenderer> m_renderer;
+    std::unique_ptr<Renderer> m_renderer;
     QString m_glError;
     quint64 m_framesDrawn = 0;
     bool m_inResize = false;

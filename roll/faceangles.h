@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-struct TFaceAngle {
+struct FaceAngle {
     std::int32_t X; // degrees about the tumble node's X axis, used for faces 2 and 5
     std::int32_t Y; // degrees about its Y axis, used for faces 1, 3, 4 and 6
 };
@@ -14,7 +14,7 @@ struct TFaceAngle {
 inline constexpr int kFaceCount = 6;
 
 // Indexed by face value - 1.
-inline constexpr std::array<TFaceAngle, kFaceCount> FaceAngles{{
+inline constexpr std::array<FaceAngle, kFaceCount> kFaceAngles{{
     {0, 0},   // 1
     {90, 0},  // 2
     {0, 270}, // 3
@@ -24,4 +24,4 @@ inline constexpr std::array<TFaceAngle, kFaceCount> FaceAngles{{
 }};
 
 // Faces 2 and 5 lie on the X axis' great circle through -Z; the rest on Y's.
-constexpr bool TumblesAboutX(int faceValue) { return faceValue == 2 || faceValue == 5; }
+constexpr bool tumblesAboutX(int faceValue) { return faceValue == 2 || faceValue == 5; }

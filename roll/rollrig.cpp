@@ -5,25 +5,25 @@
 
 namespace {
 
-TFloatAnimation* makeAnimation(TObject3D* parent, TFrameClock* clock, const char* name) {
-    auto* animation = new TFloatAnimation(parent, clock);
+FloatAnimation* makeAnimation(Object3D* parent, FrameClock* clock, const char* name) {
+    auto* animation = new FloatAnimation(parent, clock);
     animation->setObjectName(QLatin1String(name));
-    animation->Duration = kRollDuration;
-    animation->Interpolation = TInterpolationType::Back;
-    animation->AnimationType = TAnimationType::Out;
+    animation->duration = kRollDuration;
+    animation->interpolation = InterpolationType::Back;
+    animation->animationType = AnimationType::Out;
     return animation;
 }
 
-TDummy* makeNode(QObject* parent, const char* name) {
-    auto* node = new TDummy(parent);
+TransformNode* makeNode(QObject* parent, const char* name) {
+    auto* node = new TransformNode(parent);
     node->setObjectName(QLatin1String(name));
     return node;
 }
 
 } // namespace
 
-TRollRig BuildRollRig(TObject3D* parent, TFrameClock* clock) {
-    TRollRig rig;
+RollRig buildRollRig(Object3D* parent, FrameClock* clock) {
+    RollRig rig;
     rig.Dummy9 = makeNode(parent, "Dummy9");
     rig.Dummy8 = makeNode(rig.Dummy9, "Dummy8");
     rig.Dummy7 = makeNode(rig.Dummy8, "Dummy7");
@@ -31,44 +31,44 @@ TRollRig BuildRollRig(TObject3D* parent, TFrameClock* clock) {
     rig.FloatAnimation1 = makeAnimation(rig.Dummy7, clock, "FloatAnimation1");
 
     rig.FloatAnimation2 = makeAnimation(rig.Dummy8, clock, "FloatAnimation2");
-    rig.FloatAnimation2->PropertyName = QStringLiteral("RotationAngle.Z");
+    rig.FloatAnimation2->propertyName = QStringLiteral("RotationAngle.Z");
 
     rig.FloatAnimation3 = makeAnimation(rig.Dummy9, clock, "FloatAnimation3");
-    rig.FloatAnimation3->PropertyName = QStringLiteral("RotationAngle.Y");
+    rig.FloatAnimation3->propertyName = QStringLiteral("RotationAngle.Y");
     return rig;
 }
 
-bool PressRoll(TRollRig& rig, TRandom& random, TShiftState shift, std::int32_t& diceNumber) {
-    if (rig.FloatAnimation1->Running() || rig.FloatAnimation2->Running() ||
-        !shift.Contains(TShiftFlag::Left))
+bool pressRoll(RollRig& rig, RandomSource& random, ShiftState shift, std::int32_t& face) {
+    if (rig.FloatAnimation1->running() || rig.FloatAnimation2->running() ||
+        !shift.contains(ShiftFlag::Left))
         return false;
 
-    const int n = random.Random(kFaceCount) + 1;
+    const int n = random.bounded(kFaceCount) + 1;
 
-    rig.Dummy7->ResetRotationAngle();
-    // Idle here; stopping drops the binding so the new PropertyName takes effect at Start.
-    rig.FloatAnimation1->Stop();
-    rig.FloatAnimation1->StartValue = kTumbleStart;
-    const TFaceAngle& angle = FaceAngles[static_cast<std::size_t>(n - 1)];
-    if (TumblesAboutX(n)) {
-        rig.FloatAnimation1->PropertyName = QStringLiteral("RotationAngle.X");
-        rig.FloatAnimation1->StopValue = static_cast<float>(angle.X);
+    rig.Dummy7->resetRotationAngle();
+    // Idle here; stopping drops the binding so the new propertyName takes effect at Start.
+    rig.FloatAnimation1->stop();
+    rig.FloatAnimation1->startValue = kTumbleStart;
+    const FaceAngle& angle = kFaceAngles[static_cast<std::size_t>(n - 1)];
+    if (tumblesAboutX(n)) {
+        rig.FloatAnimation1->propertyName = QStringLiteral("RotationAngle.X");
+        rig.FloatAnimation1->stopValue = static_cast<float>(angle.X);
     } else {
-        rig.FloatAnimation1->PropertyName = QStringLiteral("RotationAngle.Y");
-        rig.FloatAnimation1->StopValue = static_cast<float>(angle.Y);
+        rig.FloatAnimation1->propertyName = QStringLiteral("RotationAngle.Y");
+        rig.FloatAnimation1->stopValue = static_cast<float>(angle.Y);
     }
 
-    rig.FloatAnimation2->StartFromCurrent = true;
-    const int k = random.Random(kSpinQuarterTurns);
-    rig.FloatAnimation2->StopValue = kQuarterTurn * static_cast<float>(k);
+    rig.FloatAnimation2->startFromCurrent = true;
+    const int k = random.bounded(kSpinQuarterTurns);
+    rig.FloatAnimation2->stopValue = kQuarterTurn * static_cast<float>(k);
 
-    diceNumber = n;
+    face = n;
 
-    rig.FloatAnimation3->StartValue = kSweepStart;
-    rig.FloatAnimation3->StopValue = kSweepStop;
+    rig.FloatAnimation3->startValue = kSweepStart;
+    rig.FloatAnimation3->stopValue = kSweepStop;
 
-    rig.FloatAnimation1->Start();
-    rig.FloatAnimation2->Start();
-    rig.FloatAnimation3->Start();
+    rig.FloatAnimation1->start();
+    rig.FloatAnimation2->start();
+    rig.FloatAnimation3->start();
     return true;
 }

@@ -14,16 +14,16 @@
 #include "floatanimation.h"
 #include "object3d.h"
 
-class TFrameClock;
-class TRandom;
+class FrameClock;
+class RandomSource;
 
-struct TRollRig {
-    TDummy* Dummy9 = nullptr;
-    TDummy* Dummy8 = nullptr;
-    TDummy* Dummy7 = nullptr;
-    TFloatAnimation* FloatAnimation1 = nullptr;
-    TFloatAnimation* FloatAnimation2 = nullptr;
-    TFloatAnimation* FloatAnimation3 = nullptr;
+struct RollRig {
+    TransformNode* Dummy9 = nullptr;
+    TransformNode* Dummy8 = nullptr;
+    TransformNode* Dummy7 = nullptr;
+    FloatAnimation* FloatAnimation1 = nullptr;
+    FloatAnimation* FloatAnimation2 = nullptr;
+    FloatAnimation* FloatAnimation3 = nullptr;
 };
 
 inline constexpr std::chrono::seconds kRollDuration{1};
@@ -35,9 +35,9 @@ inline constexpr int kSpinQuarterTurns = 180; // the spin ends at 90 k degrees, 
 inline constexpr float kQuarterTurn = 90;
 
 // Builds the rig under `parent`, its animations on `clock` (null: the program's timer clock).
-TRollRig BuildRollRig(TObject3D* parent, TFrameClock* clock = nullptr);
+RollRig buildRollRig(Object3D* parent, FrameClock* clock = nullptr);
 
 // The press on the die. Ignored while the tumble or the spin runs, or when the left button is not
 // held; otherwise draws the face value (then the spin, from the same generator), stores it in
 // `diceNumber` and starts the three animations. Returns whether a roll started.
-bool PressRoll(TRollRig& rig, TRandom& random, TShiftState shift, std::int32_t& diceNumber);
+bool pressRoll(RollRig& rig, RandomSource& random, ShiftState shift, std::int32_t& face);

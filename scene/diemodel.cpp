@@ -30,128 +30,128 @@ const QQuaternion kFacingZ;
 const QQuaternion kFacingY(kHalfSqrt2, kHalfSqrt2, 0, 0); // (scalar, x, y, z)
 const QQuaternion kFacingX(kHalfSqrt2, 0, kHalfSqrt2, 0);
 
-using TGroupField = TDummy* TDieModel::*;
-using TPipField = TSphere* TDieModel::*;
-using TMaterialField = TLightMaterialSource* TDieModel::*;
+using GroupField = TransformNode* DieModel::*;
+using PipField = Sphere* DieModel::*;
+using TMaterialField = Material* DieModel::*;
 
-struct TFaceGroupRow {
-    TGroupField Field = nullptr;
-    const char* Name = nullptr;
-    QVector3D Position;
-    const QQuaternion* Orientation = nullptr;
+struct FaceGroupRow {
+    GroupField field = nullptr;
+    const char* name = nullptr;
+    QVector3D position;
+    const QQuaternion* orientation = nullptr;
 };
 
-const TFaceGroupRow kFaceGroups[] = {
-    {&TDieModel::Dummy1, "Dummy1", {0, 0, -kHalfEdge}, &kFacingZ},
-    {&TDieModel::Dummy2, "Dummy2", {0, -kHalfEdge, 0}, &kFacingY},
-    {&TDieModel::Dummy3, "Dummy3", {-kHalfEdge, 0, 0}, &kFacingX},
-    {&TDieModel::Dummy4, "Dummy4", {kHalfEdge, 0, 0}, &kFacingX},
-    {&TDieModel::Dummy5, "Dummy5", {0, kHalfEdge, 0}, &kFacingY},
-    {&TDieModel::Dummy6, "Dummy6", {0, 0, kHalfEdge}, &kFacingZ},
+const FaceGroupRow kFaceGroups[] = {
+    {&DieModel::Dummy1, "Dummy1", {0, 0, -kHalfEdge}, &kFacingZ},
+    {&DieModel::Dummy2, "Dummy2", {0, -kHalfEdge, 0}, &kFacingY},
+    {&DieModel::Dummy3, "Dummy3", {-kHalfEdge, 0, 0}, &kFacingX},
+    {&DieModel::Dummy4, "Dummy4", {kHalfEdge, 0, 0}, &kFacingX},
+    {&DieModel::Dummy5, "Dummy5", {0, kHalfEdge, 0}, &kFacingY},
+    {&DieModel::Dummy6, "Dummy6", {0, 0, kHalfEdge}, &kFacingZ},
 };
 
-struct TPipRow {
-    TPipField Field;
-    const char* Name;
-    TGroupField Group;
+struct PipRow {
+    PipField field;
+    const char* name;
+    GroupField group;
     // Grid steps from the face centre in the group's x and y.
-    int StepX, StepY;
-    TMaterialField Material;
-    bool TakesPresses;
+    int stepX, stepY;
+    TMaterialField material;
+    bool takesPresses;
 };
 
-constexpr auto kRedPip = &TDieModel::LightMaterialSource2;
-constexpr auto kBlackPip = &TDieModel::LightMaterialSource3;
+constexpr auto kRedPip = &DieModel::LightMaterialSource2;
+constexpr auto kBlackPip = &DieModel::LightMaterialSource3;
 
-const TPipRow kPipTable[] = {
-    {&TDieModel::Sphere1, "Sphere1", &TDieModel::Dummy1, 0, 0, kRedPip, false},
-    {&TDieModel::Sphere2, "Sphere2", &TDieModel::Dummy2, 1, 1, kBlackPip, false},
-    {&TDieModel::Sphere3, "Sphere3", &TDieModel::Dummy2, -1, -1, kBlackPip, false},
-    {&TDieModel::Sphere4, "Sphere4", &TDieModel::Dummy3, 1, 1, kBlackPip, false},
-    {&TDieModel::Sphere5, "Sphere5", &TDieModel::Dummy3, -1, -1, kBlackPip, false},
-    {&TDieModel::Sphere6, "Sphere6", &TDieModel::Dummy3, 0, 0, kBlackPip, false},
-    {&TDieModel::Sphere7, "Sphere7", &TDieModel::Dummy4, 1, 1, kBlackPip, false},
-    {&TDieModel::Sphere8, "Sphere8", &TDieModel::Dummy4, -1, -1, kBlackPip, false},
-    {&TDieModel::Sphere9, "Sphere9", &TDieModel::Dummy4, 1, -1, kBlackPip, false},
-    {&TDieModel::Sphere10, "Sphere10", &TDieModel::Dummy4, -1, 1, kBlackPip, true},
-    {&TDieModel::Sphere11, "Sphere11", &TDieModel::Dummy5, 1, 1, kBlackPip, false},
-    {&TDieModel::Sphere12, "Sphere12", &TDieModel::Dummy5, -1, -1, kBlackPip, false},
-    {&TDieModel::Sphere13, "Sphere13", &TDieModel::Dummy5, 1, -1, kBlackPip, false},
-    {&TDieModel::Sphere14, "Sphere14", &TDieModel::Dummy5, -1, 1, kBlackPip, false},
-    {&TDieModel::Sphere15, "Sphere15", &TDieModel::Dummy5, 0, 0, kBlackPip, false},
-    {&TDieModel::Sphere16, "Sphere16", &TDieModel::Dummy6, 1, 1, kBlackPip, false},
-    {&TDieModel::Sphere17, "Sphere17", &TDieModel::Dummy6, -1, -1, kBlackPip, false},
-    {&TDieModel::Sphere18, "Sphere18", &TDieModel::Dummy6, 1, -1, kBlackPip, false},
-    {&TDieModel::Sphere19, "Sphere19", &TDieModel::Dummy6, -1, 1, kBlackPip, false},
-    {&TDieModel::Sphere20, "Sphere20", &TDieModel::Dummy6, 1, 0, kBlackPip, false},
-    {&TDieModel::Sphere21, "Sphere21", &TDieModel::Dummy6, -1, 0, kBlackPip, false},
+const PipRow kPipTable[] = {
+    {&DieModel::Sphere1, "Sphere1", &DieModel::Dummy1, 0, 0, kRedPip, false},
+    {&DieModel::Sphere2, "Sphere2", &DieModel::Dummy2, 1, 1, kBlackPip, false},
+    {&DieModel::Sphere3, "Sphere3", &DieModel::Dummy2, -1, -1, kBlackPip, false},
+    {&DieModel::Sphere4, "Sphere4", &DieModel::Dummy3, 1, 1, kBlackPip, false},
+    {&DieModel::Sphere5, "Sphere5", &DieModel::Dummy3, -1, -1, kBlackPip, false},
+    {&DieModel::Sphere6, "Sphere6", &DieModel::Dummy3, 0, 0, kBlackPip, false},
+    {&DieModel::Sphere7, "Sphere7", &DieModel::Dummy4, 1, 1, kBlackPip, false},
+    {&DieModel::Sphere8, "Sphere8", &DieModel::Dummy4, -1, -1, kBlackPip, false},
+    {&DieModel::Sphere9, "Sphere9", &DieModel::Dummy4, 1, -1, kBlackPip, false},
+    {&DieModel::Sphere10, "Sphere10", &DieModel::Dummy4, -1, 1, kBlackPip, true},
+    {&DieModel::Sphere11, "Sphere11", &DieModel::Dummy5, 1, 1, kBlackPip, false},
+    {&DieModel::Sphere12, "Sphere12", &DieModel::Dummy5, -1, -1, kBlackPip, false},
+    {&DieModel::Sphere13, "Sphere13", &DieModel::Dummy5, 1, -1, kBlackPip, false},
+    {&DieModel::Sphere14, "Sphere14", &DieModel::Dummy5, -1, 1, kBlackPip, false},
+    {&DieModel::Sphere15, "Sphere15", &DieModel::Dummy5, 0, 0, kBlackPip, false},
+    {&DieModel::Sphere16, "Sphere16", &DieModel::Dummy6, 1, 1, kBlackPip, false},
+    {&DieModel::Sphere17, "Sphere17", &DieModel::Dummy6, -1, -1, kBlackPip, false},
+    {&DieModel::Sphere18, "Sphere18", &DieModel::Dummy6, 1, -1, kBlackPip, false},
+    {&DieModel::Sphere19, "Sphere19", &DieModel::Dummy6, -1, 1, kBlackPip, false},
+    {&DieModel::Sphere20, "Sphere20", &DieModel::Dummy6, 1, 0, kBlackPip, false},
+    {&DieModel::Sphere21, "Sphere21", &DieModel::Dummy6, -1, 0, kBlackPip, false},
 };
-static_assert(std::size(kPipTable) == TDieModel::kPips);
-static_assert(std::size(kFaceGroups) == TDieModel::kFaces);
+static_assert(std::size(kPipTable) == DieModel::kPips);
+static_assert(std::size(kFaceGroups) == DieModel::kFaces);
 
-TLightMaterialSource* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
-    auto* material = new TLightMaterialSource(owner);
+Material* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
+    auto* material = new Material(owner);
     material->setObjectName(QString::fromLatin1(name));
-    material->Diffuse = QColor::fromRgba(diffuse);
-    material->Ambient = QColor::fromRgba(kMaterialAmbient);
-    material->Specular = QColor::fromRgba(kMaterialSpecular);
-    material->Emissive = QColor::fromRgba(kNoEmission);
-    material->Shininess = kMaterialShininess;
+    material->diffuse = QColor::fromRgba(diffuse);
+    material->ambient = QColor::fromRgba(kMaterialAmbient);
+    material->specular = QColor::fromRgba(kMaterialSpecular);
+    material->emissive = QColor::fromRgba(kNoEmission);
+    material->shininess = kMaterialShininess;
     return material;
 }
 
 } // namespace
 
-std::array<TDummy*, TDieModel::kFaces> TDieModel::FaceGroups() const {
+std::array<TransformNode*, DieModel::kFaces> DieModel::faceGroups() const {
     return {Dummy1, Dummy2, Dummy3, Dummy4, Dummy5, Dummy6};
 }
 
-std::array<TSphere*, TDieModel::kPips> TDieModel::Pips() const {
-    std::array<TSphere*, kPips> pips{};
+std::array<Sphere*, DieModel::kPips> DieModel::pips() const {
+    std::array<Sphere*, kPips> pips{};
     for (std::size_t i = 0; i < pips.size(); ++i)
-        pips[i] = this->*kPipTable[i].Field;
+        pips[i] = this->*kPipTable[i].field;
     return pips;
 }
 
-TDieModel BuildDieModel(TObject3D* parent, QObject* materialOwner) {
-    TDieModel die;
+DieModel buildDieModel(Object3D* parent, QObject* materialOwner) {
+    DieModel die;
     die.LightMaterialSource1 = makeMaterial(materialOwner, "LightMaterialSource1", kWhite);
     die.LightMaterialSource2 = makeMaterial(materialOwner, "LightMaterialSource2", kRed);
     die.LightMaterialSource3 = makeMaterial(materialOwner, "LightMaterialSource3", kBlack);
 
-    die.RoundCube1 = new TRoundCube(parent);
+    die.RoundCube1 = new RoundCube(parent);
     die.RoundCube1->setObjectName(QStringLiteral("RoundCube1"));
-    die.RoundCube1->SetSize({kDieEdge, kDieEdge, kDieEdge});
-    die.RoundCube1->SetMaterial(die.LightMaterialSource1);
-    die.RoundCube1->HitTest = true;
+    die.RoundCube1->setSize({kDieEdge, kDieEdge, kDieEdge});
+    die.RoundCube1->setMaterial(die.LightMaterialSource1);
+    die.RoundCube1->hitTest = true;
 
-    for (const TFaceGroupRow& entry : kFaceGroups) {
-        auto* group = new TDummy(die.RoundCube1);
-        group->setObjectName(QString::fromLatin1(entry.Name));
-        group->SetPosition(entry.Position);
-        group->SetOrientation(*entry.Orientation);
-        group->SetScale(kFaceGroupScale);
-        die.*entry.Field = group;
+    for (const FaceGroupRow& entry : kFaceGroups) {
+        auto* group = new TransformNode(die.RoundCube1);
+        group->setObjectName(QString::fromLatin1(entry.name));
+        group->setPosition(entry.position);
+        group->setOrientation(*entry.orientation);
+        group->setScale(kFaceGroupScale);
+        die.*entry.field = group;
     }
-    for (const TPipRow& entry : kPipTable) {
-        auto* pip = new TSphere(die.*entry.Group);
-        pip->setObjectName(QString::fromLatin1(entry.Name));
-        pip->SetPosition({entry.StepX * kPipPitch, entry.StepY * kPipPitch, 0});
-        pip->SetSize(kPipSize);
-        pip->SetMaterial(die.*entry.Material);
-        pip->HitTest = entry.TakesPresses;
-        die.*entry.Field = pip;
+    for (const PipRow& entry : kPipTable) {
+        auto* pip = new Sphere(die.*entry.group);
+        pip->setObjectName(QString::fromLatin1(entry.name));
+        pip->setPosition({entry.stepX * kPipPitch, entry.stepY * kPipPitch, 0});
+        pip->setSize(kPipSize);
+        pip->setMaterial(die.*entry.material);
+        pip->hitTest = entry.takesPresses;
+        die.*entry.field = pip;
     }
     return die;
 }
 
-TLight* BuildLight(TObject3D* parent) {
-    auto* light = new TLight(parent);
+Light* buildLight(Object3D* parent) {
+    auto* light = new Light(parent);
     light->setObjectName(QStringLiteral("Light1"));
-    light->SetLightType(TLightType::Directional);
-    light->SetEnabled(true);
-    light->SetColor(QColor::fromRgba(kCornsilk));
-    light->SetOrientation(QQuaternion(kLightW, kLightX, kLightY, kLightZ));
-    light->SetPosition(kLightPosition);
+    light->setLightType(LightType::Directional);
+    light->setEnabled(true);
+    light->setColor(QColor::fromRgba(kCornsilk));
+    light->setOrientation(QQuaternion(kLightW, kLightX, kLightY, kLightZ));
+    light->setPosition(kLightPosition);
     return light;
 }

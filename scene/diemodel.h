@@ -20,16 +20,16 @@
 #include "material.h"
 #include "object3d.h"
 
-struct TDieModel {
-    TRoundCube* RoundCube1 = nullptr;
-    TLightMaterialSource* LightMaterialSource1 = nullptr; // white body
-    TLightMaterialSource* LightMaterialSource2 = nullptr; // red pip of face 1
-    TLightMaterialSource* LightMaterialSource3 = nullptr; // black pips
-    // DummyN is the group of face N.
-    TDummy *Dummy1 = nullptr, *Dummy2 = nullptr, *Dummy3 = nullptr, *Dummy4 = nullptr,
+struct DieModel {
+    RoundCube* RoundCube1 = nullptr;
+    Material* LightMaterialSource1 = nullptr; // white body
+    Material* LightMaterialSource2 = nullptr; // red pip of face 1
+    Material* LightMaterialSource3 = nullptr; // black pips
+    // dummyN is the group of face N.
+    TransformNode *Dummy1 = nullptr, *Dummy2 = nullptr, *Dummy3 = nullptr, *Dummy4 = nullptr,
            *Dummy5 = nullptr, *Dummy6 = nullptr;
 
-    TSphere *Sphere1 = nullptr, *Sphere2 = nullptr, *Sphere3 = nullptr, *Sphere4 = nullptr,
+    Sphere *Sphere1 = nullptr, *Sphere2 = nullptr, *Sphere3 = nullptr, *Sphere4 = nullptr,
             *Sphere5 = nullptr, *Sphere6 = nullptr, *Sphere7 = nullptr, *Sphere8 = nullptr,
             *Sphere9 = nullptr, *Sphere10 = nullptr, *Sphere11 = nullptr, *Sphere12 = nullptr,
             *Sphere13 = nullptr, *Sphere14 = nullptr, *Sphere15 = nullptr, *Sphere16 = nullptr,
@@ -38,16 +38,16 @@ struct TDieModel {
 
     static constexpr int kFaces = 6;
     static constexpr int kPips = 21;
-    // FaceGroups()[n - 1] is the group of face n; Pips()[i - 1] is Sphere<i>.
-    std::array<TDummy*, kFaces> FaceGroups() const;
-    std::array<TSphere*, kPips> Pips() const;
+    // faceGroups()[n - 1] is the group of face n; pips()[i - 1] is Sphere<i>.
+    std::array<TransformNode*, kFaces> faceGroups() const;
+    std::array<Sphere*, kPips> pips() const;
 };
 
 inline constexpr float kDieEdge = 6;
 
 // Builds the die body under `parent` and its materials as QObject children of `materialOwner`.
-// Every object's objectName is its field name. The body's OnMouseDown is left for the caller.
-TDieModel BuildDieModel(TObject3D* parent, QObject* materialOwner);
+// Every object's objectName is its field name. The body's onMouseDown is left for the caller.
+DieModel buildDieModel(Object3D* parent, QObject* materialOwner);
 
 // Light1: directional, Cornsilk, shining toward the right, downward and away from the viewer.
-TLight* BuildLight(TObject3D* parent);
+Light* buildLight(Object3D* parent);

@@ -6,17 +6,17 @@
 #include <limits>
 #include <numbers>
 
-TLoopDevice::TLoopDevice(std::chrono::microseconds fade, QObject* parent)
+LoopDevice::LoopDevice(std::chrono::microseconds fade, QObject* parent)
     : QIODevice(parent), m_fade(fade) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-qsizetype TLoopDevice::fadeFrames(int sampleRate) const {
+qsizetype LoopDevice::fadeFrames(int sampleRate) const {
     return std::max<qsizetype>(
         1, std::llround(std::chrono::duration<double>(m_fade).count() * sampleRate));
 }
 
-void TLoopDevice::play(TPcm16Wav clip) {
+void LoopDevice::play(Pcm16Wav clip) {
     if (!m_clip) {
         m_clip = std::move(clip);
         m_frame = 0;
@@ -27,13 +27,13 @@ void TLoopDevice::play(TPcm16Wav clip) {
     startFade();
 }
 
-void TLoopDevice::stop() {
+void LoopDevice::stop() {
     m_next.reset();
     if (m_clip)
         startFade();
 }
 
-void TLoopDevice::clear() {
+void LoopDevice::clear() {
     if (m_clip)
         m_silentFrameBytes = m_clip->frameBytes();
     m_clip.reset();
@@ -41,14 +41,14 @@ void TLoopDevice::clear() {
     m_fadeTotal = 0;
 }
 
-void TLoopDevice::startFade() {
+void LoopDevice::startFade() {
     if (m_fadeTotal > 0)
         return; // already fading from wherever it has got to
     m_fadeTotal = fadeFrames(m_clip->sampleRate);
     m_fadeDone = 0;
 }
 
-qint64 TLoopDevice::readData(char* data, qint64 maxSize) {
+qint64 LoopDevice::readData(char* data, qint64 maxSize) {
     qint64 written = 0;
     while (written < maxSize) {
         if (!m_clip) {
@@ -57,7 +57,7 @@ qint64 TLoopDevice::readData(char* data, qint64 maxSize) {
             written += silence;
             break;
         }
-        const TPcm16Wav& clip = *m_clip;
+        const Pcm16Wav& clip = *m_clip;
         const int frameBytes = clip.frameBytes();
         if (maxSize - written < frameBytes)
             break;
@@ -95,10 +95,10 @@ qint64 TLoopDevice::readData(char* data, qint64 maxSize) {
     return written;
 }
 
-qint64 TLoopDevice::bytesAvailable() const {
+qint64 LoopDevice::bytesAvailable() const {
     return std::numeric_limits<qint32>::max();
 }
 
-qint64 TLoopDevice::writeData(const char*, qint64) {
+qint64 LoopDevice::writeData(const char*, qint64) {
     return -1;
 }

@@ -2,7 +2,7 @@
 // The stream the audio sink pulls from: the current clip looped without end, a short fade to
 // silence on stop, then silence for as long as the sink keeps reading.
 //
-// The device is opened ReadOnly | Unbuffered: QIODevice's read-ahead buffer would hold samples the
+// The device is opened readOnly | Unbuffered: QIODevice's read-ahead buffer would hold samples the
 // sink has not asked for yet, and Qt 6.4's sink replays such leftovers at the start of the next
 // tone. Unbuffered, every sample read is one computed on that read, so a change made between two
 // reads is heard from the second. It never returns 0 or ends, so the sink never sees an underrun.
@@ -16,14 +16,14 @@
 #include <functional>
 #include <optional>
 
-class TLoopDevice final : public QIODevice {
+class LoopDevice final : public QIODevice {
 public:
     // The fade ramp is `fade` long, as a whole number of frames at each clip's rate.
-    explicit TLoopDevice(std::chrono::microseconds fade, QObject* parent = nullptr);
+    explicit LoopDevice(std::chrono::microseconds fade, QObject* parent = nullptr);
 
     // Loops `clip` from its first frame. Over silence it starts with the next frame read; over a
     // sound, that sound fades out first so that the switch does not click.
-    void play(TPcm16Wav clip);
+    void play(Pcm16Wav clip);
     // Fades the sound out; silence follows. Drops a clip waiting for a fade to end.
     void stop();
     // Silence at once, with no fade, and forgets the clip.
@@ -33,7 +33,7 @@ public:
 
     bool silent() const { return !m_clip; }
     // The clip whose frames are being read (fading or not), if any.
-    const TPcm16Wav* current() const { return m_clip ? &*m_clip : nullptr; }
+    const Pcm16Wav* current() const { return m_clip ? &*m_clip : nullptr; }
     // Frames in the fade ramp at `sampleRate`.
     qsizetype fadeFrames(int sampleRate) const;
 
@@ -54,8 +54,8 @@ private:
     void startFade();
 
     std::chrono::microseconds m_fade;
-    std::optional<TPcm16Wav> m_clip;
-    std::optional<TPcm16Wav> m_next; // starts when the fade of m_clip ends
+    std::optional<Pcm16Wav> m_clip;
+    std::optional<Pcm16Wav> m_next; // starts when the fade of m_clip ends
     qsizetype m_frame = 0;           // next frame of m_clip to read
     qsizetype m_fadeTotal = 0;       // frames in the running fade; 0 when not fading
     qsizetype m_fadeDone = 0;

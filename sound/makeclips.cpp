@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
         err << "zarvel_make_clips: " << args.at(1) << " is not a directory\n";
         return 1;
     }
-    for (const TToneNote& note : kToneNotes) {
+    for (const ToneNote& note : kToneNotes) {
         const QString path =
             dir.filePath(QLatin1String(note.resource.data(), qsizetype(note.resource.size())) +
                          QLatin1String(".wav"));
         QFile file(path);
-        const QByteArray clip = MakeToneClip(note.hz);
+        const QByteArray clip = makeToneClip(note.hz);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(clip) != clip.size()) {
             err << "zarvel_make_clips: cannot write " << path << ": " << file.errorString() << '\n';

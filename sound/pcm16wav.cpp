@@ -23,7 +23,7 @@ QString tagText(const QByteArray& b, qsizetype at) {
     return text;
 }
 
-std::optional<TPcm16Wav> fail(QString* why, const QString& reason) {
+std::optional<Pcm16Wav> fail(QString* why, const QString& reason) {
     if (why)
         *why = reason;
     return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<TPcm16Wav> fail(QString* why, const QString& reason) {
 
 } // namespace
 
-std::optional<TPcm16Wav> ParsePcm16Wav(const QByteArray& image, QString* why) {
+std::optional<Pcm16Wav> parsePcm16Wav(const QByteArray& image, QString* why) {
     constexpr qsizetype riffHeader = 12;
     constexpr qsizetype chunkHeader = 8;
     constexpr qsizetype pcmFmtBytes = 16;
@@ -52,7 +52,7 @@ std::optional<TPcm16Wav> ParsePcm16Wav(const QByteArray& image, QString* why) {
                         .arg(riffEnd)
                         .arg(image.size()));
 
-    std::optional<TPcm16Wav> wav;
+    std::optional<Pcm16Wav> wav;
     bool haveFormat = false;
     qsizetype at = riffHeader;
     while (at + chunkHeader <= riffEnd) {

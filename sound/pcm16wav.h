@@ -8,7 +8,7 @@
 
 // A parsed image. It keeps the image itself (implicitly shared, so parsing copies nothing) and
 // locates the samples in it; the samples stay valid as long as this value or a copy lives.
-struct TPcm16Wav {
+struct Pcm16Wav {
     QByteArray image;
     qsizetype dataOffset = 0; // bytes from the start of the image to the first sample
     qsizetype frameCount = 0; // a frame holds one sample per channel
@@ -28,4 +28,4 @@ struct TPcm16Wav {
 // per sample, at least one channel, with a block align and byte rate that agree; the data chunk
 // must hold at least one whole frame and lie inside the image. On any other image returns nothing
 // and, when `why` is given, writes what was wrong there.
-std::optional<TPcm16Wav> ParsePcm16Wav(const QByteArray& image, QString* why = nullptr);
+std::optional<Pcm16Wav> parsePcm16Wav(const QByteArray& image, QString* why = nullptr);

@@ -31,7 +31,7 @@ bool listening(const QByteArray& path) {
 
 } // namespace
 
-TPulseServerProbe ProbePulseServer(const QByteArray& address) {
+PulseServerProbe probePulseServer(const QByteArray& address) {
     bool unknown = false, any = false;
     for (QByteArray entry : address.split(' ')) {
         if (entry.isEmpty())
@@ -40,7 +40,7 @@ TPulseServerProbe ProbePulseServer(const QByteArray& address) {
         if (entry.startsWith('{')) {
             const qsizetype close = entry.indexOf('}');
             if (close < 0)
-                return TPulseServerProbe::Unknown; // not a form we know; let the library judge
+                return PulseServerProbe::Unknown; // not a form we know; let the library judge
             entry = entry.mid(close + 1);
         }
         if (entry.startsWith("unix:"))
@@ -48,13 +48,13 @@ TPulseServerProbe ProbePulseServer(const QByteArray& address) {
         if (!entry.startsWith('/'))
             unknown = true;
         else if (listening(entry))
-            return TPulseServerProbe::Answers;
+            return PulseServerProbe::Answers;
     }
     if (!any || unknown)
-        return TPulseServerProbe::Unknown;
-    return TPulseServerProbe::None;
+        return PulseServerProbe::Unknown;
+    return PulseServerProbe::None;
 }
 
-TPulseServerProbe ProbePulseServer() {
-    return ProbePulseServer(qgetenv("PULSE_SERVER"));
+PulseServerProbe probePulseServer() {
+    return probePulseServer(qgetenv("PULSE_SERVER"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Whether a PulseAudio server is there to play to, asked without touching Qt Multimedia.
+// Whether a pulseAudio server is there to play to, asked without touching Qt Multimedia.
 //
 // Qt 6.4's audio engine connects to the server once, when it is first used, and never tries again
 // if that fails. Asking first keeps that one attempt for a moment when a server answers, so that
@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-enum class TPulseServerProbe {
+enum class PulseServerProbe {
     Answers, // a socket the client library would use accepts connections
     None,    // the client library would find no server: every address it would try is dead
     Unknown, // it may find one we cannot check (network, its config files, the X root window,
@@ -17,7 +17,7 @@ enum class TPulseServerProbe {
 // From `address`, a value of PULSE_SERVER: addresses separated by spaces, each "unix:/path",
 // "/path", or a network address, with an optional "{machine id}" in front. Unset or empty means
 // the client library decides from its own configuration, which is Unknown.
-TPulseServerProbe ProbePulseServer(const QByteArray& address);
+PulseServerProbe probePulseServer(const QByteArray& address);
 
-// ProbePulseServer for this process' PULSE_SERVER.
-TPulseServerProbe ProbePulseServer();
+// probePulseServer for this process' PULSE_SERVER.
+PulseServerProbe probePulseServer();

@@ -21,21 +21,21 @@ void appendU32(QByteArray& out, quint32 v) {
 
 } // namespace
 
-int ToneClipCycles(double hz) {
+int toneClipCycles(double hz) {
     const double span = std::chrono::duration<double>(kToneClipSpan).count();
     return static_cast<int>(std::floor(hz * span));
 }
 
-int ToneClipSamples(double hz) {
-    return static_cast<int>(std::lround(ToneClipCycles(hz) * kToneSampleRate / hz));
+int toneClipSamples(double hz) {
+    return static_cast<int>(std::lround(toneClipCycles(hz) * kToneSampleRate / hz));
 }
 
-QByteArray MakeToneClip(double hz) {
+QByteArray makeToneClip(double hz) {
     if (!(hz > 0.0 && hz <= kToneSampleRate / 2.0)) {
         qWarning("MakeToneClip: frequency %g Hz is outside (0, %d] Hz", hz, kToneSampleRate / 2);
         return {};
     }
-    const int samples = ToneClipSamples(hz);
+    const int samples = toneClipSamples(hz);
     if (samples <= 0) {
         qWarning("MakeToneClip: %g Hz holds no whole cycle in %lld ms", hz,
                  static_cast<long long>(kToneClipSpan.count()));

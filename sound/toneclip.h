@@ -21,7 +21,7 @@ inline constexpr int kTonePeak = 32766; // sample units; one below full scale
 inline constexpr std::chrono::milliseconds kToneClipSpan{100};
 inline constexpr int kWavHeaderBytes = 44;
 
-struct TToneNote {
+struct ToneNote {
     int value;                 // face value of the die
     std::string_view resource; // name of the embedded clip, as in RESOURCE_1
     std::string_view note;     // scientific pitch notation
@@ -29,7 +29,7 @@ struct TToneNote {
 };
 
 // C major from middle C, one note per face value.
-inline constexpr std::array<TToneNote, 6> kToneNotes{{
+inline constexpr std::array<ToneNote, 6> kToneNotes{{
     {1, "RESOURCE_1", "C4", 261.63},
     {2, "RESOURCE_2", "D4", 293.66},
     {3, "RESOURCE_3", "E4", 329.63},
@@ -39,11 +39,11 @@ inline constexpr std::array<TToneNote, 6> kToneNotes{{
 }};
 
 // Whole cycles of a tone at `hz` that fit in kToneClipSpan.
-int ToneClipCycles(double hz);
+int toneClipCycles(double hz);
 // Samples that hold those cycles, rounded to the nearest whole sample.
-int ToneClipSamples(double hz);
+int toneClipSamples(double hz);
 
 // The clip image for a tone at `hz`, as described at the top of this file. `hz` must be positive
 // and low enough that a cycle spans at least two samples; otherwise the result is empty and a
 // warning names the value.
-QByteArray MakeToneClip(double hz);
+QByteArray makeToneClip(double hz);

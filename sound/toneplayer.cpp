@@ -6,9 +6,9 @@
 #include <QThread>
 #include <optional>
 
-TTonePlayer::TTonePlayer(QObject* parent) : QObject(parent) {}
+TonePlayer::TonePlayer(QObject* parent) : QObject(parent) {}
 
-TTonePlayer::~TTonePlayer() {
+TonePlayer::~TonePlayer() {
     if (!m_thread)
         return;
     // Voids every command still queued, so a thread that wakes up late plays nothing more.
@@ -33,17 +33,17 @@ TTonePlayer::~TTonePlayer() {
         thread->deleteLater();
 }
 
-template <class F> void TTonePlayer::post(F&& command) {
+template <class F> void TonePlayer::post(F&& command) {
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("zarvel-audio"));
-        m_worker = new TToneWorker(kStopFade, kSinkLatency, kStreamLeadIn);
+        m_worker = new ToneWorker(kStopFade, kSinkLatency, kStreamLeadIn);
         m_worker->moveToThread(m_thread.get());
         m_thread->start(QThread::HighPriority);
     }
     const quint64 id = ++m_commands;
     m_worker->latestCommand.store(id);
-    TToneWorker* worker = m_worker;
+    ToneWorker* worker = m_worker;
     QMetaObject::invokeMethod(
         worker,
         [worker, id, command = std::forward<F>(command)] {
@@ -53,19 +53,19 @@ template <class F> void TTonePlayer::post(F&& command) {
         Qt::QueuedConnection);
 }
 
-bool TTonePlayer::Play(QByteArray wav) {
+bool TonePlayer::play(QByteArray wav) {
     QString why;
-    std::optional<TPcm16Wav> clip = ParsePcm16Wav(wav, &why);
+    std::optional<Pcm16Wav> clip = parsePcm16Wav(wav, &why);
     if (!clip) {
         qWarning("TTonePlayer::Play: refused a malformed WAV image: %s", qPrintable(why));
-        Stop();
+        stop();
         return false;
     }
-    post([clip = std::move(*clip)](TToneWorker* worker) { worker->play(clip); });
+    post([clip = std::move(*clip)](ToneWorker* worker) { worker->play(clip); });
     return true;
 }
 
-void TTonePlayer::Stop() {
+void TonePlayer::stop() {
     if (m_thread)
-        post([](TToneWorker* worker) { worker->stop(); });
+        post([](ToneWorker* worker) { worker->stop(); });
 }

@@ -7,7 +7,7 @@
 // audio at start-up. With no sound server or output device every Play is silently ignored after a
 // single warning per process.
 //
-// Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back
+// Qt 6.4 reconnects to a pulseAudio server it has lost once, 3 s after losing it: a server back
 // by then sounds again from the next Play; one that comes back later is never used (Qt gives up
 // and offers no call to make it try again). Qt also connects only once at its first use, so
 // until a server has answered, each Play first checks the server's Unix sockets itself (see
@@ -22,9 +22,9 @@
 #include <memory>
 
 class QThread;
-class TToneWorker;
+class ToneWorker;
 
-class TTonePlayer final : public QObject {
+class TonePlayer final : public QObject {
     Q_OBJECT
 public:
     // Length of the ramp to silence on Stop (and between two tones): long enough that the cut is
@@ -32,7 +32,7 @@ public:
     static constexpr std::chrono::milliseconds kStopFade{5};
     // Latency asked of the sound server for the stream: its buffer plus the server's own. It bounds
     // the delay from Stop, or from a Play that replaces a sound, to the change being heard (40 to
-    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's PulseAudio sink
+    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's pulseAudio sink
     // refills only in whole 20 ms periods on a 20 ms timer: asking for 40 ms never starts playing,
     // 60-73 ms leaves gaps (clicks) on a busy machine, 80 ms does not. Onset does not depend on it,
     // because the sink fills its whole buffer at once when the stream starts.
@@ -47,24 +47,24 @@ public:
     // How long destruction waits for the audio thread to finish before leaving it behind.
     static constexpr std::chrono::milliseconds kShutdownWait{300};
 
-    explicit TTonePlayer(QObject* parent = nullptr);
+    explicit TonePlayer(QObject* parent = nullptr);
     // Stops the sound and ends the audio thread. If that thread is stuck in the audio system (a
     // frozen server), waits kShutdownWait at most, then leaves it to finish and clean up on its
     // own.
-    ~TTonePlayer() override;
+    ~TonePlayer() override;
 
-    // Starts looping `wav`, a RIFF/WAVE image of 16-bit PCM (see ParsePcm16Wav), replacing the
+    // Starts looping `wav`, a RIFF/WAVE image of 16-bit PCM (see parsePcm16Wav), replacing the
     // sound that plays. The player keeps its own (implicitly shared) copy of the bytes. A malformed
     // image is refused with a warning that says what was wrong: the current sound stops and Play
     // returns false.
-    bool Play(QByteArray wav);
+    bool play(QByteArray wav);
     // Ends the sound with a kStopFade ramp, kSinkLatency from now at most. Nothing if silent.
-    void Stop();
+    void stop();
 
 private:
     template <class F> void post(F&& command);
 
     std::unique_ptr<QThread> m_thread;
-    TToneWorker* m_worker = nullptr; // lives on m_thread
+    ToneWorker* m_worker = nullptr; // lives on m_thread
     quint64 m_commands = 0;
 };

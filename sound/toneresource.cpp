@@ -18,11 +18,11 @@ static void registerToneResources() {
 
 namespace {
 
-QLatin1String resourceName(const TToneNote& note) {
+QLatin1String resourceName(const ToneNote& note) {
     return QLatin1String(note.resource.data(), qsizetype(note.resource.size()));
 }
 
-QByteArray load(const TToneNote& note) {
+QByteArray load(const ToneNote& note) {
     registerToneResources();
     QFile file(QLatin1String(":/tones/") + resourceName(note) + QLatin1String(".wav"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -35,16 +35,16 @@ QByteArray load(const TToneNote& note) {
 
 } // namespace
 
-QByteArray LoadToneResource(QStringView name) {
-    for (const TToneNote& note : kToneNotes) {
+QByteArray loadToneResource(QStringView name) {
+    for (const ToneNote& note : kToneNotes) {
         if (name.compare(resourceName(note), Qt::CaseInsensitive) == 0)
             return load(note);
     }
     return {};
 }
 
-QByteArray LoadToneClip(int value) {
-    for (const TToneNote& note : kToneNotes) {
+QByteArray loadToneClip(int value) {
+    for (const ToneNote& note : kToneNotes) {
         if (note.value == value)
             return load(note);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The tone clips embedded in the program (assets/RESOURCE_1.wav .. RESOURCE_6.wav, made by
-// zarvel_make_clips from MakeToneClip and committed so that the program does not compute them at
+// zarvel_make_clips from makeToneClip and committed so that the program does not compute them at
 // start-up).
 
 #include <QByteArray>
@@ -8,8 +8,8 @@
 
 // The clip image named "Resource_1" .. "Resource_6", the name compared without regard to case.
 // Empty for any other name.
-QByteArray LoadToneResource(QStringView name);
+QByteArray loadToneResource(QStringView name);
 
 // The clip for die face `value`, 1 to 6. Empty, with a warning naming the value, outside that
 // range.
-QByteArray LoadToneClip(int value);
+QByteArray loadToneClip(int value);

@@ -21,7 +21,7 @@ void warnNoOutput() {
 
 } // namespace
 
-TToneWorker::TToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
+ToneWorker::ToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
                          std::chrono::microseconds leadIn)
     : m_sinkLatency(sinkLatency), m_leadIn(leadIn), m_device(fade, this), m_release(this) {
     m_release.setSingleShot(true);
@@ -35,11 +35,11 @@ TToneWorker::TToneWorker(std::chrono::microseconds fade, std::chrono::microsecon
     m_device.onSilent = [this] { onSilent(); };
 }
 
-TToneWorker::~TToneWorker() {
+ToneWorker::~ToneWorker() {
     dropSink();
 }
 
-void TToneWorker::play(const TPcm16Wav& clip) {
+void ToneWorker::play(const Pcm16Wav& clip) {
     m_release.stop();
     if (m_sink &&
         (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
@@ -62,15 +62,15 @@ void TToneWorker::play(const TPcm16Wav& clip) {
     }
 }
 
-void TToneWorker::stop() {
+void ToneWorker::stop() {
     m_device.stop();
 }
 
-bool TToneWorker::ensureSink(const TPcm16Wav& clip) {
+bool ToneWorker::ensureSink(const Pcm16Wav& clip) {
     if (m_sink)
         return true;
     // Qt would try once and never again; until a server answers, keep that try for later.
-    if (!g_engineStarted && ProbePulseServer() == TPulseServerProbe::None) {
+    if (!g_engineStarted && probePulseServer() == PulseServerProbe::None) {
         warnNoOutput();
         return false;
     }
@@ -94,11 +94,11 @@ bool TToneWorker::ensureSink(const TPcm16Wav& clip) {
     m_requestBytes =
         qsizetype(std::chrono::duration<double>(m_sinkLatency).count() * clip.sampleRate) *
         clip.frameBytes();
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, &TToneWorker::onSinkState);
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, &ToneWorker::onSinkState);
     return true;
 }
 
-void TToneWorker::dropSink() {
+void ToneWorker::dropSink() {
     m_release.stop();
     if (!m_sink)
         return;
@@ -107,7 +107,7 @@ void TToneWorker::dropSink() {
     m_sink.reset();
 }
 
-void TToneWorker::onSinkState(QAudio::State state) {
+void ToneWorker::onSinkState(QAudio::State state) {
     if (!m_sink || state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
         return;
     // The stream failed (the server went away, the device vanished). Make a new sink on the next
@@ -125,7 +125,7 @@ void TToneWorker::onSinkState(QAudio::State state) {
         Qt::QueuedConnection);
 }
 
-void TToneWorker::onSilent() {
+void ToneWorker::onSilent() {
     if (!m_sink)
         return;
     // The faded-out tail is still in the sink's buffer and the server's; let it play out.

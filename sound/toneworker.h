@@ -1,5 +1,5 @@
 #pragma once
-// The audio side of TTonePlayer. It lives on the player's audio thread and is called there only,
+// The audio side of TonePlayer. It lives on the player's audio thread and is called there only,
 // through queued calls, so that nothing the audio system does (open a stream, wait for a frozen
 // sound server) ever holds up the thread that asked for a tone.
 
@@ -15,14 +15,14 @@
 
 class QAudioSink;
 
-class TToneWorker final : public QObject {
+class ToneWorker final : public QObject {
     Q_OBJECT
 public:
-    TToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
+    ToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
                 std::chrono::microseconds leadIn);
-    ~TToneWorker() override;
+    ~ToneWorker() override;
 
-    void play(const TPcm16Wav& clip);
+    void play(const Pcm16Wav& clip);
     void stop();
 
     // The number of the newest command the player has sent. A queued command that finds a newer
@@ -31,14 +31,14 @@ public:
     std::atomic<quint64> latestCommand{0};
 
 private:
-    bool ensureSink(const TPcm16Wav& clip);
+    bool ensureSink(const Pcm16Wav& clip);
     void dropSink();
     void onSinkState(QAudio::State state);
     void onSilent();
 
     std::chrono::microseconds m_sinkLatency;
     std::chrono::microseconds m_leadIn;
-    TLoopDevice m_device;
+    LoopDevice m_device;
     std::unique_ptr<QAudioSink> m_sink; // made on the first play, remade after it fails
     QAudioFormat m_format;              // of m_sink
     qsizetype m_requestBytes = 0;       // m_sinkLatency in m_format

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 class TestForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void createdState();
@@ -41,16 +41,16 @@ private Q_SLOTS:
     void restingFaceShowsRolledValue();
 
 private:
-    void landRoll() { m_clock->RunUntilIdle(10ms); }
+    void landRoll() { m_clock->runUntilIdle(10ms); }
     QPoint dieCentre() const { return m_form->Viewport3D1->rect().center(); }
 
-    std::unique_ptr<TManualFrameClock> m_clock;
-    std::unique_ptr<TZarvelForm> m_form;
+    std::unique_ptr<ManualFrameClock> m_clock;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestForm::init() {
-    m_clock = std::make_unique<TManualFrameClock>();
-    m_form = std::make_unique<TZarvelForm>(m_clock.get());
+    m_clock = std::make_unique<ManualFrameClock>();
+    m_form = std::make_unique<MainWindow>(m_clock.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -64,16 +64,16 @@ void TestForm::createdState() {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Zarvel"));
     QCOMPARE(m_form->size(), QSize(400, 500));
     QCOMPARE(m_form->Viewport3D1->geometry(), m_form->rect());
-    QCOMPARE(m_form->diceNumber(), 0);
+    QCOMPARE(m_form->face(), 0);
     QVERIFY(m_form->cbSOUND->isChecked());
     QCOMPARE(m_form->cbSOUND->text(), QStringLiteral("SOUND"));
     QCOMPARE(m_form->Button1->text(), QStringLiteral("CLOSE"));
     QVERIFY(!m_form->Timer1->isActive());
     QCOMPARE(m_form->Timer1->interval(), 500);
     for (auto* a : {m_form->FloatAnimation1, m_form->FloatAnimation2, m_form->FloatAnimation3})
-        QVERIFY(!a->Running());
-    QCOMPARE(m_form->RoundCube1->Parent3D(), m_form->Dummy7);
-    QCOMPARE(m_form->Dummy9->Parent3D(), m_form->Viewport3D1->Root());
+        QVERIFY(!a->running());
+    QCOMPARE(m_form->RoundCube1->parent3D(), m_form->Dummy7);
+    QCOMPARE(m_form->Dummy9->parent3D(), m_form->Viewport3D1->root());
     // Everything is owned by the form.
     const auto ownedByForm = [&](const QObject* o) {
         for (const QObject* p = o->parent(); p; p = p->parent())
@@ -122,40 +122,40 @@ void TestForm::pressOnDieRolls() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, rolls);
     QTest::mousePress(m_form->Viewport3D1, button, {}, dieCentre());
-    QCOMPARE(m_form->FloatAnimation3->Running(), rolls);
+    QCOMPARE(m_form->FloatAnimation3->running(), rolls);
     QTest::mouseRelease(m_form->Viewport3D1, button, {}, dieCentre());
     if (!rolls)
         return;
-    const int n = m_form->diceNumber();
+    const int n = m_form->face();
     QVERIFY(n >= 1 && n <= 6);
     // A second press during the roll changes nothing.
     QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(m_form->diceNumber(), n);
+    QCOMPARE(m_form->face(), n);
     landRoll();
-    QVERIFY(!m_form->FloatAnimation3->Running());
+    QVERIFY(!m_form->FloatAnimation3->running());
 }
 
 void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
     // The bar's empty middle, the background beside the die and below it.
     for (QPoint p : {QPoint(200, 24), QPoint(15, 300), QPoint(200, 480)}) {
         QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, p);
-        QVERIFY2(!m_form->FloatAnimation3->Running(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY2(!m_form->FloatAnimation3->running(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
     QTest::mouseClick(m_form->ToolBar1, Qt::LeftButton, {}, QPoint(200, 24));
-    QVERIFY(!m_form->FloatAnimation3->Running());
-    QCOMPARE(m_form->diceNumber(), 0);
+    QVERIFY(!m_form->FloatAnimation3->running());
+    QCOMPARE(m_form->face(), 0);
 }
 
 void TestForm::pressReachingSphere10DoesNothing() {
     // At rest face 4 is seen edge-on; the ray toward its pip Sphere10 passes through the body
     // first, yet the pip, a descendant that takes presses, wins and does nothing with it.
-    TViewport3D* view = m_form->Viewport3D1;
-    const QVector3D pip = m_form->Sphere10->WorldMatrix().map(QVector3D());
-    const QPointF at = view->Camera().Project(pip, QSizeF(view->size())).value();
-    QCOMPARE(view->ObjectAt(at), m_form->Sphere10);
+    Viewport3D* view = m_form->Viewport3D1;
+    const QVector3D pip = m_form->Sphere10->worldMatrix().map(QVector3D());
+    const QPointF at = view->camera().project(pip, QSizeF(view->size())).value();
+    QCOMPARE(view->objectAt(at), m_form->Sphere10);
     QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
-    QVERIFY(!m_form->FloatAnimation3->Running());
-    QCOMPARE(m_form->diceNumber(), 0);
+    QVERIFY(!m_form->FloatAnimation3->running());
+    QCOMPARE(m_form->face(), 0);
 }
 
 void TestForm::lowWindowSendsBarPressToDie() {
@@ -163,7 +163,7 @@ void TestForm::lowWindowSendsBarPressToDie() {
     QTRY_COMPARE(m_form->Viewport3D1->height(), 100);
     // The die now lies under the bar: a press on the bar reaches the die first.
     QTest::mouseClick(m_form->ToolBar1, Qt::LeftButton, {}, QPoint(200, 30));
-    QVERIFY(m_form->FloatAnimation3->Running());
+    QVERIFY(m_form->FloatAnimation3->running());
 }
 
 void TestForm::landingTone_data() {
@@ -180,8 +180,8 @@ void TestForm::landingTone() {
     QFETCH(bool, soundAtLanding);
     m_form->cbSOUND->setChecked(soundAtPress);
     QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QVERIFY(m_form->FloatAnimation3->Running());
-    m_clock->Advance(500ms);
+    QVERIFY(m_form->FloatAnimation3->running());
+    m_clock->advance(500ms);
     m_form->cbSOUND->setChecked(soundAtLanding);
     landRoll();
     QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
@@ -195,7 +195,7 @@ void TestForm::landingTone() {
 
 void TestForm::closeButtonClosesLikeCloseControl() {
     QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QVERIFY(m_form->FloatAnimation3->Running());
+    QVERIFY(m_form->FloatAnimation3->running());
     QTest::mouseClick(m_form->Button1, Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
 }
@@ -208,14 +208,14 @@ void TestForm::restingFaceShowsRolledValue_data() {
 
 void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
-    m_form->random().RandSeed(SeedForFirstFace(value));
+    m_form->random().seed(seedForFirstFace(value));
     QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(m_form->diceNumber(), value);
+    QCOMPARE(m_form->face(), value);
     landRoll();
-    TViewport3D* view = m_form->Viewport3D1;
+    Viewport3D* view = m_form->Viewport3D1;
     const QImage frame = view->grabFramebuffer();
     const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(view->Camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
+        frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.Dark + front.Red, value);
     QCOMPARE(front.Red, value == 1 ? 1 : 0);
 }

@@ -34,18 +34,18 @@ std::pair<int, int> darkRows(const QImage& image, QRect box) {
 class TestHighDpi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void scalesEverything();
 };
 
 void TestHighDpi::scalesEverything() {
-    TManualFrameClock clock;
-    TZarvelForm form(&clock);
+    ManualFrameClock clock;
+    MainWindow form(&clock);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.devicePixelRatio(), 2.0);
     QCOMPARE(form.size(), QSize(400, 500));
-    QVERIFY(QTest::qWaitFor([&] { return form.Viewport3D1->FramesDrawn() > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return form.Viewport3D1->framesDrawn() > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
     const QImage shot = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -65,7 +65,7 @@ void TestHighDpi::scalesEverything() {
     // exactly as large as in it.
     const QImage frame = form.Viewport3D1->grabFramebuffer();
     QCOMPARE(frame.size(), QSize(800, 1000));
-    QCOMPARE(form.Viewport3D1->FramebufferSamples(), 4);
+    QCOMPARE(form.Viewport3D1->framebufferSamples(), 4);
     const QRect inFrame = dieimage::silhouette(frame);
     QImage below = shot.copy(0, 100, 800, 900);
     const QRect onScreen = dieimage::silhouette(below).translated(0, 100);
@@ -73,7 +73,7 @@ void TestHighDpi::scalesEverything() {
     QCOMPARE_LE(std::abs(onScreen.height() - inFrame.height()), 2);
     QCOMPARE_LE(std::abs(onScreen.width() - inFrame.width()), 2);
     // Face 1 is still read off the device-resolution picture with its single red pip.
-    const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(form.Viewport3D1->Camera(), QSizeF(form.Viewport3D1->size()), 2.0, {0, 0, -1}));
+    const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(form.Viewport3D1->camera(), QSizeF(form.Viewport3D1->size()), 2.0, {0, 0, -1}));
     QCOMPARE(front.Red, 1);
 }
 

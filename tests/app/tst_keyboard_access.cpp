@@ -29,7 +29,7 @@ private Q_SLOTS:
     void initTestCase() { QAccessible::installUpdateHandler(recordEvent); }
     void cleanupTestCase() {
         QAccessible::installUpdateHandler(nullptr);
-        PinLoadedGLDrivers();
+        pinLoadedGLDrivers();
     }
     void init();
     void cleanup();
@@ -43,13 +43,13 @@ private Q_SLOTS:
     void landingIsAnnounced();
 
 private:
-    std::unique_ptr<TManualFrameClock> m_clock;
-    std::unique_ptr<TZarvelForm> m_form;
+    std::unique_ptr<ManualFrameClock> m_clock;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestKeyboardAccess::init() {
-    m_clock = std::make_unique<TManualFrameClock>();
-    m_form = std::make_unique<TZarvelForm>(m_clock.get());
+    m_clock = std::make_unique<ManualFrameClock>();
+    m_form = std::make_unique<MainWindow>(m_clock.get());
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -110,27 +110,27 @@ void TestKeyboardAccess::rollKeys() {
     m_form->Viewport3D1->setFocus();
     QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
     QTest::keyClick(m_form->Viewport3D1, Qt::Key(key));
-    QVERIFY(m_form->FloatAnimation3->Running());
-    QVERIFY(m_form->diceNumber() >= 1 && m_form->diceNumber() <= 6);
+    QVERIFY(m_form->FloatAnimation3->running());
+    QVERIFY(m_form->face() >= 1 && m_form->face() <= 6);
 }
 
 void TestKeyboardAccess::keyDuringRollIsIgnored() {
     m_form->Viewport3D1->setFocus();
     QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
-    m_form->random().RandSeed(5);
-    TRandom expected = m_form->random();
+    m_form->random().seed(5);
+    RandomSource expected = m_form->random();
     QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space);
-    const int n = m_form->diceNumber();
-    QCOMPARE(n, expected.Random(6) + 1);
-    m_clock->Advance(400ms);
+    const int n = m_form->face();
+    QCOMPARE(n, expected.bounded(6) + 1);
+    m_clock->advance(400ms);
     QTest::keyClick(m_form->Viewport3D1, Qt::Key_Return);
-    QCOMPARE(m_form->diceNumber(), n);
+    QCOMPARE(m_form->face(), n);
     // Holding the key down repeats it; the repeats must not queue a roll for after the landing.
     QTest::keyPress(m_form->Viewport3D1, Qt::Key_Space);
-    m_clock->RunUntilIdle();
+    m_clock->runUntilIdle();
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
     QApplication::sendEvent(m_form->Viewport3D1, &repeat);
-    QVERIFY(!m_form->FloatAnimation3->Running());
+    QVERIFY(!m_form->FloatAnimation3->running());
     QTest::keyRelease(m_form->Viewport3D1, Qt::Key_Space);
 }
 
@@ -139,20 +139,20 @@ void TestKeyboardAccess::otherKeysAndFocusedControlsDoNotRoll() {
     QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
     QTest::keyClick(m_form->Viewport3D1, Qt::Key_A);
     QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space, Qt::ControlModifier);
-    QVERIFY(!m_form->FloatAnimation3->Running());
+    QVERIFY(!m_form->FloatAnimation3->running());
     // Space on the focused check box toggles it, as it always does.
     m_form->cbSOUND->setFocus();
     QTRY_VERIFY(m_form->cbSOUND->hasFocus());
     QTest::keyClick(m_form->cbSOUND, Qt::Key_Space);
     QVERIFY(!m_form->cbSOUND->isChecked());
-    QVERIFY(!m_form->FloatAnimation3->Running());
-    QCOMPARE(m_form->diceNumber(), 0);
+    QVERIFY(!m_form->FloatAnimation3->running());
+    QCOMPARE(m_form->face(), 0);
 }
 
 void TestKeyboardAccess::pressActionRolls() {
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(m_form->Viewport3D1);
     die->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(m_form->FloatAnimation3->Running());
+    QVERIFY(m_form->FloatAnimation3->running());
 }
 
 void TestKeyboardAccess::landingIsAnnounced() {
@@ -160,10 +160,10 @@ void TestKeyboardAccess::landingIsAnnounced() {
     m_form->Viewport3D1->setFocus();
     QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
     QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space);
-    const int n = m_form->diceNumber();
+    const int n = m_form->face();
     g_events.clear();
     QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus: run under tests/tools/with-a11y-bus.sh");
-    m_clock->RunUntilIdle();
+    m_clock->runUntilIdle();
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(m_form->Viewport3D1);
     QCOMPARE(die->text(QAccessible::Description), QStringLiteral("Showing %1").arg(n));
     const auto announced = std::count(g_events.begin(), g_events.end(),

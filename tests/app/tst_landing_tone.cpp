@@ -22,7 +22,7 @@ using namespace toneanalysis;
 
 namespace {
 
-constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kRate = MonitorRecorder::kRate;
 constexpr int kSounding = 1000;           // louder than this is the tone, not a fade's tail
 constexpr qsizetype kQuiet = kRate / 100; // 10 ms below kSounding ends a run of sound
 constexpr qsizetype kEdge = kRate / 20;   // trimmed off each end of a tone to measure its pitch
@@ -35,7 +35,7 @@ class TestLandingTone : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void landingSoundsTheValuesNote_data();
@@ -48,23 +48,23 @@ private:
     void roll(bool soundAtPress, bool soundAtLanding);
 
     QString m_sink;
-    std::unique_ptr<TMonitorRecorder> m_recorder;
-    std::unique_ptr<TManualFrameClock> m_clock;
-    std::unique_ptr<TZarvelForm> m_form;
+    std::unique_ptr<MonitorRecorder> m_recorder;
+    std::unique_ptr<ManualFrameClock> m_clock;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestLandingTone::initTestCase() {
-    m_sink = TMonitorRecorder::defaultSink();
+    m_sink = MonitorRecorder::defaultSink();
     if (m_sink.isEmpty())
         QSKIP("no PulseAudio server answers; scripts/test.sh starts one with a null sink");
 }
 
 void TestLandingTone::init() {
-    m_clock = std::make_unique<TManualFrameClock>();
-    m_form = std::make_unique<TZarvelForm>(m_clock.get());
+    m_clock = std::make_unique<ManualFrameClock>();
+    m_form = std::make_unique<MainWindow>(m_clock.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_recorder = std::make_unique<TMonitorRecorder>(m_sink);
+    m_recorder = std::make_unique<MonitorRecorder>(m_sink);
     QString why;
     QVERIFY2(m_recorder->start(&why), qPrintable(why));
 }
@@ -78,31 +78,31 @@ void TestLandingTone::cleanup() {
 void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
     m_form->cbSOUND->setChecked(soundAtPress);
     QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, m_form->Viewport3D1->rect().center());
-    QVERIFY(m_form->FloatAnimation3->Running());
-    m_clock->Advance(500ms);
+    QVERIFY(m_form->FloatAnimation3->running());
+    m_clock->advance(500ms);
     m_form->cbSOUND->setChecked(soundAtLanding);
-    m_clock->RunUntilIdle();
+    m_clock->runUntilIdle();
     QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
 }
 
 void TestLandingTone::landingSoundsTheValuesNote_data() {
     QTest::addColumn<int>("value");
-    for (const TToneNote& note : kToneNotes)
+    for (const ToneNote& note : kToneNotes)
         QTest::newRow(note.note.data()) << note.value;
 }
 
 void TestLandingTone::landingSoundsTheValuesNote() {
     QFETCH(int, value);
-    m_form->random().RandSeed(SeedForFirstFace(value));
+    m_form->random().seed(seedForFirstFace(value));
     roll(true, true);
-    QCOMPARE(m_form->diceNumber(), value);
+    QCOMPARE(m_form->face(), value);
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
     QTest::qWait(200); // what the server still holds drains
     const QList<qint16> s = m_recorder->stop();
 
-    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QCOMPARE(spans.size(), 1);
-    const TSpan tone = spans.first();
+    const SoundSpan tone = spans.first();
     QVERIFY2(std::abs(ms(tone.length()) - 500) <= 30, qPrintable(QStringLiteral("%1 ms").arg(ms(tone.length()))));
     const double expected = kToneNotes[static_cast<std::size_t>(value - 1)].hz;
     const double hz = crossingFrequency(risingCrossings(s, tone.begin + kEdge, tone.end - kEdge, kSounding), kRate);
@@ -132,7 +132,7 @@ void TestLandingTone::closingDuringToneLeavesSilence() {
     const qsizetype closedAt = m_recorder->position();
     QTest::qWait(600); // longer than the rest of the tone would have lasted
     const QList<qint16> s = m_recorder->stop();
-    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QCOMPARE(spans.size(), 1);
     // The tone ends within the player's stop latency of the close, not at the timer's 500 ms.
     QVERIFY2(ms(spans.first().end - closedAt) < 150, qPrintable(QStringLiteral("%1 ms after the close").arg(ms(spans.first().end - closedAt))));

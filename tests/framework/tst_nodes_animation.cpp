@@ -39,12 +39,12 @@ private Q_SLOTS:
 };
 
 void TestNodesAnimation::easingBackOut() {
-    QCOMPARE(easing::BackOut(0), 0.0);
-    QCOMPARE(easing::BackOut(1), 1.0);
+    QCOMPARE(easing::backOut(0), 0.0);
+    QCOMPARE(easing::backOut(1), 1.0);
     double firstOne = -1, peak = 0, peakAt = 0;
     for (int i = 0; i <= 100000; ++i) {
         const double u = i / 100000.0;
-        const double e = easing::BackOut(u);
+        const double e = easing::backOut(u);
         if (firstOne < 0 && e >= 1.0)
             firstOne = u;
         if (e > peak) {
@@ -55,8 +55,8 @@ void TestNodesAnimation::easingBackOut() {
     QVERIFY2(std::abs(firstOne - 0.37) < 0.005, qPrintable(QString::number(firstOne)));
     QVERIFY2(std::abs(peak - 1.100) < 0.0005, qPrintable(QString::number(peak)));
     QVERIFY2(std::abs(peakAt - 0.58) < 0.005, qPrintable(QString::number(peakAt)));
-    QCOMPARE(Interpolate(TInterpolationType::Back, TAnimationType::Out, 0.5), easing::BackOut(0.5));
-    QCOMPARE(Interpolate(TInterpolationType::Linear, TAnimationType::In, 0.25), 0.25);
+    QCOMPARE(interpolate(InterpolationType::Back, AnimationType::Out, 0.5), easing::backOut(0.5));
+    QCOMPARE(interpolate(InterpolationType::Linear, AnimationType::In, 0.25), 0.25);
 }
 
 void TestNodesAnimation::angleWritesTurnByTheReducedChange_data() {
@@ -76,183 +76,183 @@ void TestNodesAnimation::angleWritesTurnByTheReducedChange() {
     QFETCH(int, axis);
     QFETCH(QList<float>, writes);
     QFETCH(float, readBack);
-    TDummy node;
-    const auto a = static_cast<TAxis>(axis);
+    TransformNode node;
+    const auto a = static_cast<Axis>(axis);
     for (float w : writes)
-        node.SetRotationAngle(a, w);
-    QCOMPARE(node.RotationAngle(a), readBack);
-    QVERIFY(fuzzyQuat(node.Orientation(), AxisRotation(a, readBack)));
+        node.setRotationAngle(a, w);
+    QCOMPARE(node.rotationAngle(a), readBack);
+    QVERIFY(fuzzyQuat(node.orientation(), axisRotation(a, readBack)));
 }
 
 void TestNodesAnimation::orientationDoesNotDriftOverManyWrites() {
-    TDummy node;
+    TransformNode node;
     float angle = 0;
     for (int i = 0; i < 1'000'000; ++i) {
         angle += 0.7f + static_cast<float>(i % 13);
-        node.SetRotationAngle(TAxis::Z, angle);
-        angle = node.RotationAngle(TAxis::Z);
+        node.setRotationAngle(Axis::Z, angle);
+        angle = node.rotationAngle(Axis::Z);
     }
     QVERIFY(angle >= 0 && angle < 360);
-    QVERIFY(fuzzyQuat(node.Orientation(), AxisRotation(TAxis::Z, angle)));
-    QCOMPARE(node.Orientation().length(), 1.0f);
+    QVERIFY(fuzzyQuat(node.orientation(), axisRotation(Axis::Z, angle)));
+    QCOMPARE(node.orientation().length(), 1.0f);
 }
 
 void TestNodesAnimation::resetAndPlacedOrientation() {
-    TDummy node;
-    node.SetRotationAngle(TAxis::X, 30);
-    node.SetRotationAngle(TAxis::Y, 45);
+    TransformNode node;
+    node.setRotationAngle(Axis::X, 30);
+    node.setRotationAngle(Axis::Y, 45);
     // Turns are about the node's own axes: first X, then Y in the turned frame.
-    QVERIFY(fuzzyQuat(node.Orientation(), AxisRotation(TAxis::X, 30) * AxisRotation(TAxis::Y, 45)));
-    node.ResetRotationAngle();
-    QCOMPARE(node.RotationAngle(), QVector3D(0, 0, 0));
-    QCOMPARE(node.Orientation(), QQuaternion());
+    QVERIFY(fuzzyQuat(node.orientation(), axisRotation(Axis::X, 30) * axisRotation(Axis::Y, 45)));
+    node.resetRotationAngle();
+    QCOMPARE(node.rotationAngle(), QVector3D(0, 0, 0));
+    QCOMPARE(node.orientation(), QQuaternion());
 
     const QQuaternion placed(0.70710677f, 0.70710677f, 0, 0);
-    node.SetOrientation(placed);
-    QCOMPARE(node.RotationAngle(), QVector3D(0, 0, 0));
-    node.SetRotationAngle(TAxis::Z, 90);
-    QVERIFY(fuzzyQuat(node.Orientation(), placed * AxisRotation(TAxis::Z, 90)));
+    node.setOrientation(placed);
+    QCOMPARE(node.rotationAngle(), QVector3D(0, 0, 0));
+    node.setRotationAngle(Axis::Z, 90);
+    QVERIFY(fuzzyQuat(node.orientation(), placed * axisRotation(Axis::Z, 90)));
 }
 
 void TestNodesAnimation::worldTransformScalesRotatesTranslatesThenParent() {
-    TDummy parent;
-    parent.SetPosition({10, 0, 0});
-    auto* child = new TDummy(&parent);
-    child->SetScale({2, 1, 1});
-    child->SetRotationAngle(TAxis::Z, 90); // +X toward +Y
-    child->SetPosition({0, 0, 5});
-    const QVector3D p = child->WorldMatrix().map(QVector3D(1, 0, 0));
+    TransformNode parent;
+    parent.setPosition({10, 0, 0});
+    auto* child = new TransformNode(&parent);
+    child->setScale({2, 1, 1});
+    child->setRotationAngle(Axis::Z, 90); // +X toward +Y
+    child->setPosition({0, 0, 5});
+    const QVector3D p = child->worldMatrix().map(QVector3D(1, 0, 0));
     QVERIFY2((p - QVector3D(10, 2, 5)).length() < 1e-5f, qPrintable(QStringLiteral("%1 %2 %3").arg(p.x()).arg(p.y()).arg(p.z())));
     // The cache follows a change of an ancestor.
-    parent.SetRotationAngle(TAxis::Y, 90); // +Z toward +X
-    const QVector3D q = child->WorldMatrix().map(QVector3D(1, 0, 0));
+    parent.setRotationAngle(Axis::Y, 90); // +Z toward +X
+    const QVector3D q = child->worldMatrix().map(QVector3D(1, 0, 0));
     QVERIFY((q - QVector3D(15, 2, 0)).length() < 1e-5f);
-    QCOMPARE(parent.Children3D().size(), std::size_t{1});
-    QCOMPARE(child->Parent3D(), &parent);
+    QCOMPARE(parent.children3D().size(), std::size_t{1});
+    QCOMPARE(child->parent3D(), &parent);
 
     int changes = 0;
-    parent.OnSceneChanged = [&] { ++changes; };
-    child->SetRotationAngle(TAxis::X, 10);
+    parent.onSceneChanged = [&] { ++changes; };
+    child->setRotationAngle(Axis::X, 10);
     QCOMPARE(changes, 1);
 }
 
 void TestNodesAnimation::propertyPaths() {
-    TDummy node;
+    TransformNode node;
     for (const char* path : {"RotationAngle.X", "RotationAngle.Y", "RotationAngle.Z", "Position.Y", "Scale.Z"})
-        QVERIFY2(node.FindFloatProperty(QString::fromLatin1(path)).has_value(), path);
+        QVERIFY2(node.findFloatProperty(QString::fromLatin1(path)).has_value(), path);
     for (const char* path : {"", "RotationAngle", "RotationAngle.W", "rotationangle.x", "Orientation.X", "RotationAngle.X.Y"})
-        QVERIFY2(!node.FindFloatProperty(QString::fromLatin1(path)).has_value(), path);
-    auto z = node.FindFloatProperty(u"RotationAngle.Z");
+        QVERIFY2(!node.findFloatProperty(QString::fromLatin1(path)).has_value(), path);
+    auto z = node.findFloatProperty(u"RotationAngle.Z");
     z->set(450);
     QCOMPARE(z->get(), 90.0f);
 }
 
 void TestNodesAnimation::animationLifecycle() {
-    TManualFrameClock clock;
-    TDummy node;
-    TFloatAnimation anim(&node, &clock);
-    anim.PropertyName = QStringLiteral("Position.X");
-    anim.StartValue = 10;
-    anim.StopValue = 20;
-    anim.Duration = 1s;
-    anim.Interpolation = TInterpolationType::Back;
-    anim.AnimationType = TAnimationType::Out;
+    ManualFrameClock clock;
+    TransformNode node;
+    FloatAnimation anim(&node, &clock);
+    anim.propertyName = QStringLiteral("Position.X");
+    anim.startValue = 10;
+    anim.stopValue = 20;
+    anim.duration = 1s;
+    anim.interpolation = InterpolationType::Back;
+    anim.animationType = AnimationType::Out;
     int finished = 0;
-    anim.OnFinish = [&](QObject* sender) {
+    anim.onFinish = [&](QObject* sender) {
         QCOMPARE(sender, &anim);
         ++finished;
     };
 
-    QVERIFY(!anim.Running());
-    anim.Start();
-    QVERIFY(anim.Running());
-    QCOMPARE(node.Position().x(), 10.0f); // time 0 is written at once
-    QVERIFY(!clock.Idle());
+    QVERIFY(!anim.running());
+    anim.start();
+    QVERIFY(anim.running());
+    QCOMPARE(node.position().x(), 10.0f); // time 0 is written at once
+    QVERIFY(!clock.idle());
 
-    clock.Advance(580ms);
-    QCOMPARE(node.Position().x(), static_cast<float>(10 + 10 * easing::BackOut(0.58)));
-    QVERIFY(node.Position().x() > 20.9f); // the overshoot
-    clock.Advance(419ms);
-    QVERIFY(anim.Running());
+    clock.advance(580ms);
+    QCOMPARE(node.position().x(), static_cast<float>(10 + 10 * easing::backOut(0.58)));
+    QVERIFY(node.position().x() > 20.9f); // the overshoot
+    clock.advance(419ms);
+    QVERIFY(anim.running());
     QCOMPARE(finished, 0);
-    clock.Advance(10ms); // past the end: clamped
-    QVERIFY(!anim.Running());
-    QCOMPARE(node.Position().x(), 20.0f);
+    clock.advance(10ms); // past the end: clamped
+    QVERIFY(!anim.running());
+    QCOMPARE(node.position().x(), 20.0f);
     QCOMPARE(finished, 1);
-    QVERIFY(clock.Idle());
-    clock.Advance(10ms);
+    QVERIFY(clock.idle());
+    clock.advance(10ms);
     QCOMPARE(finished, 1);
 }
 
 void TestNodesAnimation::stopJumpsToEndAndDropsBinding() {
-    TManualFrameClock clock;
-    TDummy node;
-    TFloatAnimation anim(&node, &clock);
-    anim.PropertyName = QStringLiteral("RotationAngle.X");
-    anim.StartValue = 0;
-    anim.StopValue = 90;
-    anim.Duration = 1s;
+    ManualFrameClock clock;
+    TransformNode node;
+    FloatAnimation anim(&node, &clock);
+    anim.propertyName = QStringLiteral("RotationAngle.X");
+    anim.startValue = 0;
+    anim.stopValue = 90;
+    anim.duration = 1s;
     int finished = 0;
-    anim.OnFinish = [&](QObject*) { ++finished; };
+    anim.onFinish = [&](QObject*) { ++finished; };
 
-    anim.Start();
-    clock.Advance(100ms);
-    anim.Stop();
-    QCOMPARE(node.RotationAngle(TAxis::X), 90.0f);
-    QVERIFY(!anim.Running());
+    anim.start();
+    clock.advance(100ms);
+    anim.stop();
+    QCOMPARE(node.rotationAngle(Axis::X), 90.0f);
+    QVERIFY(!anim.running());
     QCOMPARE(finished, 1);
-    QVERIFY(clock.Idle());
+    QVERIFY(clock.idle());
 
     // Idle: nothing happens, no finish.
-    node.ResetRotationAngle();
-    anim.Stop();
+    node.resetRotationAngle();
+    anim.stop();
     QCOMPARE(finished, 1);
-    QCOMPARE(node.RotationAngle(TAxis::X), 0.0f);
+    QCOMPARE(node.rotationAngle(Axis::X), 0.0f);
 
-    // Without a Stop the binding stays, so a new PropertyName is not seen...
-    anim.Start();
-    clock.RunUntilIdle();
-    anim.PropertyName = QStringLiteral("RotationAngle.Y");
-    node.ResetRotationAngle();
-    anim.Start();
-    clock.RunUntilIdle();
-    QCOMPARE(node.RotationAngle(), QVector3D(90, 0, 0));
+    // Without a Stop the binding stays, so a new propertyName is not seen...
+    anim.start();
+    clock.runUntilIdle();
+    anim.propertyName = QStringLiteral("RotationAngle.Y");
+    node.resetRotationAngle();
+    anim.start();
+    clock.runUntilIdle();
+    QCOMPARE(node.rotationAngle(), QVector3D(90, 0, 0));
     // ...until Stop drops it.
-    anim.Stop();
-    node.ResetRotationAngle();
-    anim.Start();
-    clock.RunUntilIdle();
-    QCOMPARE(node.RotationAngle(), QVector3D(0, 90, 0));
+    anim.stop();
+    node.resetRotationAngle();
+    anim.start();
+    clock.runUntilIdle();
+    QCOMPARE(node.rotationAngle(), QVector3D(0, 90, 0));
 }
 
 void TestNodesAnimation::startFromCurrentAndRestart() {
-    TManualFrameClock clock;
-    TDummy node;
-    node.SetRotationAngle(TAxis::Z, 450); // reads back 90
-    TFloatAnimation anim(&node, &clock);
-    anim.PropertyName = QStringLiteral("RotationAngle.Z");
-    anim.StartFromCurrent = true;
-    anim.StopValue = 180;
-    anim.Duration = 100ms;
-    anim.Start();
-    QCOMPARE(anim.StartValue, 90.0f);
-    clock.Advance(50ms);
-    anim.Start(); // restart from the current value, without joining the clock twice
-    QVERIFY(anim.StartValue > 90.0f);
-    QCOMPARE(clock.RunUntilIdle(10ms), 10);
-    QCOMPARE(node.RotationAngle(TAxis::Z), 180.0f);
+    ManualFrameClock clock;
+    TransformNode node;
+    node.setRotationAngle(Axis::Z, 450); // reads back 90
+    FloatAnimation anim(&node, &clock);
+    anim.propertyName = QStringLiteral("RotationAngle.Z");
+    anim.startFromCurrent = true;
+    anim.stopValue = 180;
+    anim.duration = 100ms;
+    anim.start();
+    QCOMPARE(anim.startValue, 90.0f);
+    clock.advance(50ms);
+    anim.start(); // restart from the current value, without joining the clock twice
+    QVERIFY(anim.startValue > 90.0f);
+    QCOMPARE(clock.runUntilIdle(10ms), 10);
+    QCOMPARE(node.rotationAngle(Axis::Z), 180.0f);
 }
 
 void TestNodesAnimation::badPropertyNameNeverWrites() {
 #ifdef QT_NO_DEBUG
-    TManualFrameClock clock;
-    TDummy node;
-    TFloatAnimation anim(&node, &clock);
-    anim.PropertyName = QStringLiteral("RotationAngle.W");
+    ManualFrameClock clock;
+    TransformNode node;
+    FloatAnimation anim(&node, &clock);
+    anim.propertyName = QStringLiteral("RotationAngle.W");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no float property")));
-    anim.Start();
-    QVERIFY(!anim.Running());
-    QVERIFY(clock.Idle());
+    anim.start();
+    QVERIFY(!anim.running());
+    QVERIFY(clock.idle());
 #else
     // Debug builds stop loudly; prove it in a child process.
     const pid_t pid = fork();
@@ -260,11 +260,11 @@ void TestNodesAnimation::badPropertyNameNeverWrites() {
     if (pid == 0) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         std::signal(SIGABRT, SIG_DFL); // no crash report from the test runner for an expected abort
-        TManualFrameClock clock;
-        TDummy node;
-        TFloatAnimation anim(&node, &clock);
-        anim.PropertyName = QStringLiteral("RotationAngle.W");
-        anim.Start();
+        ManualFrameClock clock;
+        TransformNode node;
+        FloatAnimation anim(&node, &clock);
+        anim.propertyName = QStringLiteral("RotationAngle.W");
+        anim.start();
         _exit(0);
     }
     int status = 0;
@@ -274,29 +274,29 @@ void TestNodesAnimation::badPropertyNameNeverWrites() {
 }
 
 void TestNodesAnimation::finishRunsAfterLeavingClock() {
-    TManualFrameClock clock;
-    TDummy node;
-    TFloatAnimation a(&node, &clock), b(&node, &clock);
-    a.PropertyName = QStringLiteral("Position.X");
-    b.PropertyName = QStringLiteral("Position.Y");
-    a.Duration = b.Duration = 30ms;
-    a.StopValue = b.StopValue = 1;
+    ManualFrameClock clock;
+    TransformNode node;
+    FloatAnimation a(&node, &clock), b(&node, &clock);
+    a.propertyName = QStringLiteral("Position.X");
+    b.propertyName = QStringLiteral("Position.Y");
+    a.duration = b.duration = 30ms;
+    a.stopValue = b.stopValue = 1;
     bool checked = false;
-    a.OnFinish = [&](QObject*) {
-        QVERIFY(!a.Running());
+    a.onFinish = [&](QObject*) {
+        QVERIFY(!a.running());
         // A restart from the handler waits for the next tick instead of advancing in this one.
-        b.Stop();
-        b.Start();
+        b.stop();
+        b.start();
         checked = true;
     };
-    a.Start();
-    b.Start();
-    clock.Advance(40ms);
+    a.start();
+    b.start();
+    clock.advance(40ms);
     QVERIFY(checked);
-    QVERIFY(b.Running());
-    QCOMPARE(node.Position().y(), 0.0f);
-    clock.Advance(40ms);
-    QVERIFY(!b.Running());
+    QVERIFY(b.running());
+    QCOMPARE(node.position().y(), 0.0f);
+    clock.advance(40ms);
+    QVERIFY(!b.running());
 }
 
 QTEST_GUILESS_MAIN(TestNodesAnimation)

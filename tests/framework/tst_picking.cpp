@@ -8,23 +8,23 @@
 #include "meshes.h"
 #include "picking.h"
 
-Q_DECLARE_METATYPE(TRay)
+Q_DECLARE_METATYPE(Ray)
 
 namespace {
 
 constexpr float kStartZ = -10;
 
-TRay laneRay(float x, float length = 1) { return {{x, 0, kStartZ}, {0, 0, length}}; }
+Ray laneRay(float x, float length = 1) { return {{x, 0, kStartZ}, {0, 0, length}}; }
 
 // Flat faces of a rounded cube are flat out to 0.42 of the edge from the centre, so rays down the
 // middle of a lane meet them at exactly half the size.
-TRoundCube* cube(QObject* parent, const char* name, QVector3D position, QVector3D size,
+RoundCube* cube(QObject* parent, const char* name, QVector3D position, QVector3D size,
                  bool hitTest) {
-    auto* c = new TRoundCube(parent);
+    auto* c = new RoundCube(parent);
     c->setObjectName(QString::fromLatin1(name));
-    c->SetPosition(position);
-    c->SetSize(size);
-    c->HitTest = hitTest;
+    c->setPosition(position);
+    c->setSize(size);
+    c->hitTest = hitTest;
     return c;
 }
 
@@ -33,12 +33,12 @@ TRoundCube* cube(QObject* parent, const char* name, QVector3D position, QVector3
 class TestPicking : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TDummy> m_root;
+    std::unique_ptr<TransformNode> m_root;
 
 private Q_SLOTS:
     void initTestCase() {
-        m_root = std::make_unique<TDummy>();
-        TDummy* root = m_root.get();
+        m_root = std::make_unique<TransformNode>();
+        TransformNode* root = m_root.get();
         const QVector3D two{2, 2, 2};
 
         // Lane 0: one object that takes presses.
@@ -52,9 +52,9 @@ private Q_SLOTS:
         // Lane 10: parts in front that do not take presses, under a node that does not either;
         // the owner behind them gets the ray.
         auto* body = cube(root, "Body", {10, 0, 0}, two, true);
-        auto* group = new TDummy(body);
-        group->HitTest = true; // draws nothing, so it cannot take presses anyway
-        group->SetPosition({0, 0, -1.5f});
+        auto* group = new TransformNode(body);
+        group->hitTest = true; // draws nothing, so it cannot take presses anyway
+        group->setPosition({0, 0, -1.5f});
         cube(group, "Decoration", {}, {1, 1, 1}, false);
 
         // Lane 15: a shell that does not take presses around one that does.
@@ -67,9 +67,9 @@ private Q_SLOTS:
 
         // Lane 30: under a node scaled by 2, a unit cube reaches z = -1: distances stay in world
         // units.
-        auto* scaled = new TDummy(root);
-        scaled->SetPosition({30, 0, 0});
-        scaled->SetScale({2, 2, 2});
+        auto* scaled = new TransformNode(root);
+        scaled->setPosition({30, 0, 0});
+        scaled->setScale({2, 2, 2});
         cube(scaled, "ScaledByParent", {}, {1, 1, 1}, true);
 
         // Lane 35: the size stretches the mesh: depth 6 reaches z = -3.
@@ -82,13 +82,13 @@ private Q_SLOTS:
 
         // Lane 45: turned a quarter about Y, a long bar shows its end: depth 6 along X now.
         auto* bar = cube(root, "Bar", {45, 0, 0}, {6, 1, 1}, true);
-        bar->SetOrientation(AxisRotation(TAxis::Y, 90));
+        bar->setOrientation(axisRotation(Axis::Y, 90));
     }
 
     void cleanupTestCase() { m_root.reset(); }
 
     void picks_data() {
-        QTest::addColumn<TRay>("ray");
+        QTest::addColumn<Ray>("ray");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<float>("distance");
         QTest::newRow("one object") << laneRay(0) << QStringLiteral("Plain") << 9.0f;
@@ -105,39 +105,39 @@ private Q_SLOTS:
         QTest::newRow("size stretches mesh") << laneRay(35) << QStringLiteral("Deep") << 7.0f;
         QTest::newRow("size spares children") << laneRay(40) << QStringLiteral("Marker") << 4.5f;
         QTest::newRow("turned mesh") << laneRay(45) << QStringLiteral("Bar") << 7.0f;
-        QTest::newRow("pointing away") << TRay{{0, 0, kStartZ}, {0, 0, -1}} << QString() << 0.0f;
-        QTest::newRow("passing beside") << TRay{{2, 0, kStartZ}, {0, 0, 1}} << QString() << 0.0f;
+        QTest::newRow("pointing away") << Ray{{0, 0, kStartZ}, {0, 0, -1}} << QString() << 0.0f;
+        QTest::newRow("passing beside") << Ray{{2, 0, kStartZ}, {0, 0, 1}} << QString() << 0.0f;
     }
     void picks() {
-        QFETCH(TRay, ray);
+        QFETCH(Ray, ray);
         QFETCH(QString, expected);
         QFETCH(float, distance);
-        const auto hit = Pick(m_root.get(), ray);
-        QCOMPARE(hit ? hit->Object->objectName() : QString(), expected);
+        const auto hit = pick(m_root.get(), ray);
+        QCOMPARE(hit ? hit->object->objectName() : QString(), expected);
         if (!hit)
             return;
-        QCOMPARE_LE(std::abs(hit->Distance - distance), 1e-4f);
-        const QVector3D expectedPoint = ray.Origin + ray.Direction.normalized() * distance;
-        QCOMPARE_LE((hit->Point - expectedPoint).length(), 1e-4f);
+        QCOMPARE_LE(std::abs(hit->distance - distance), 1e-4f);
+        const QVector3D expectedPoint = ray.origin + ray.direction.normalized() * distance;
+        QCOMPARE_LE((hit->point - expectedPoint).length(), 1e-4f);
     }
 
     // A slanted ray meets the flat part of a face at a known point, 5 units along it: testing in
     // the mesh's scaled frame keeps distances in world units whatever the direction.
     void slantedRay() {
-        TDummy root;
+        TransformNode root;
         cube(&root, "Cube", {}, {2, 2, 2}, true);
         const QVector3D onFace(-1, 0.3f, 0.2f);
         const QVector3D direction = QVector3D(3, 4, 0) / 5;
-        const auto hit = Pick(&root, {onFace - direction * 5, direction});
+        const auto hit = pick(&root, {onFace - direction * 5, direction});
         QVERIFY(hit);
-        QCOMPARE_LE(std::abs(hit->Distance - 5), 1e-4f);
-        QCOMPARE_LE((hit->Point - onFace).length(), 1e-4f);
+        QCOMPARE_LE(std::abs(hit->distance - 5), 1e-4f);
+        QCOMPARE_LE((hit->point - onFace).length(), 1e-4f);
     }
 
     void degeneratePlacementMisses() {
-        TDummy root;
+        TransformNode root;
         cube(&root, "Flat", {}, {2, 2, 0}, true);
-        QVERIFY(!Pick(&root, laneRay(0)));
+        QVERIFY(!pick(&root, laneRay(0)));
     }
 };
 

@@ -21,23 +21,23 @@ constexpr QPoint kBackground{30, 470}; // well clear of the cube in the middle
 constexpr QRgb kPaleTurquoise = 0xFFAFEEEE;
 
 // The window the view fills; it sees the presses the view passes on.
-class THost : public QWidget {
+class Host : public QWidget {
 public:
-    int Presses = 0;
+    int presses = 0;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        ++Presses;
+        ++presses;
         event->accept();
     }
 };
 
-struct TPress {
-    TObject3D* Sender;
-    TMouseButton Button;
-    TShiftState Shift;
+struct Press {
+    Object3D* sender;
+    MouseButton button;
+    ShiftState Shift;
     float X, Y;
-    QVector3D RayPos, RayDir;
+    QVector3D rayPos, rayDir;
 };
 
 } // namespace
@@ -45,10 +45,10 @@ struct TPress {
 class TestViewport : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<THost> m_host;
-    TViewport3D* m_view = nullptr;
-    TRoundCube* m_cube = nullptr;
-    std::vector<TPress> m_presses;
+    std::unique_ptr<Host> m_host;
+    Viewport3D* m_view = nullptr;
+    RoundCube* m_cube = nullptr;
+    std::vector<Press> m_presses;
 
     void click(QPoint at, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers modifiers = {}) {
@@ -58,38 +58,38 @@ class TestViewport : public QObject {
     }
 
     void waitForFrame() {
-        const quint64 before = m_view->FramesDrawn();
-        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > before; }));
+        const quint64 before = m_view->framesDrawn();
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > before; }));
     }
 
 private Q_SLOTS:
     void init() {
-        m_host = std::make_unique<THost>();
+        m_host = std::make_unique<Host>();
         m_host->resize(kViewSize);
-        m_view = new TViewport3D(m_host.get());
+        m_view = new Viewport3D(m_host.get());
         m_view->setGeometry(QRect(QPoint(), kViewSize));
-        new TLight(m_view->Root());
-        m_cube = new TRoundCube(m_view->Root());
-        m_cube->SetSize({6, 6, 6});
-        m_cube->HitTest = true;
+        new Light(m_view->root());
+        m_cube = new RoundCube(m_view->root());
+        m_cube->setSize({6, 6, 6});
+        m_cube->hitTest = true;
         m_presses.clear();
-        m_cube->OnMouseDown = [this](TObject3D* sender, TMouseButton button, TShiftState shift,
+        m_cube->onMouseDown = [this](Object3D* sender, MouseButton button, ShiftState shift,
                                      float x, float y, QVector3D rayPos, QVector3D rayDir) {
             m_presses.push_back({sender, button, shift, x, y, rayPos, rayDir});
         };
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
     }
 
     void cleanup() { m_host.reset(); }
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
 
     void probeFindsCoreProfile() {
         QString why = QStringLiteral("untouched");
-        QVERIFY2(TViewport3D::ProbeOpenGL(&why), qPrintable(why));
+        QVERIFY2(Viewport3D::probeOpenGL(&why), qPrintable(why));
         QCOMPARE(why, QStringLiteral("untouched"));
-        QVERIFY(m_view->GLError().isEmpty());
+        QVERIFY(m_view->glError().isEmpty());
     }
 
     // In world terms: the eye at (0, -6.840, -18.794) looking at the origin, 20 degrees above the
@@ -116,16 +116,16 @@ private Q_SLOTS:
         const QVector3D eye(0, -6.840f, -18.794f);
         const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
         const QVector3D forward(0, std::sin(elevation), std::cos(elevation));
-        const TRay ray = m_view->PickRay(at);
-        QCOMPARE_LE((ray.Origin - eye).length(), 2e-3f);
-        QCOMPARE_LE(std::abs(ray.Direction.length() - 1), 1e-6f);
+        const Ray ray = m_view->pickRay(at);
+        QCOMPARE_LE((ray.origin - eye).length(), 2e-3f);
+        QCOMPARE_LE(std::abs(ray.direction.length() - 1), 1e-6f);
         const double off = qRadiansToDegrees(
-            std::atan2(QVector3D::crossProduct(ray.Direction, forward).length(),
-                       QVector3D::dotProduct(ray.Direction, forward)));
+            std::atan2(QVector3D::crossProduct(ray.direction, forward).length(),
+                       QVector3D::dotProduct(ray.direction, forward)));
         QCOMPARE_LE(std::abs(off - degreesOffAxis), 0.01);
         if (!towards.isNull()) {
             const QVector3D sideways =
-                ray.Direction - forward * QVector3D::dotProduct(ray.Direction, forward);
+                ray.direction - forward * QVector3D::dotProduct(ray.direction, forward);
             QCOMPARE_GE(QVector3D::dotProduct(sideways.normalized(), towards), 0.999f);
         }
     }
@@ -139,56 +139,56 @@ private Q_SLOTS:
             QCOMPARE(image.pixel(corner), kPaleTurquoise);
         QVERIFY(image.pixel(kCentre) != kPaleTurquoise);
 
-        m_view->SetColor(Qt::black);
+        m_view->setColor(Qt::black);
         image = m_view->grabFramebuffer();
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     }
 
-    void fourSamples() { QCOMPARE(m_view->FramebufferSamples(), TViewport3D::kSamples); }
+    void fourSamples() { QCOMPARE(m_view->framebufferSamples(), Viewport3D::kSamples); }
 
     // Ticks only mark the scene changed; the view paints once for any number of changes.
     void drawsOnlyWhenChanged() {
         QTest::qWait(100); // let the first expose settle
-        const quint64 settled = m_view->FramesDrawn();
+        const quint64 settled = m_view->framesDrawn();
         QTest::qWait(200);
-        QCOMPARE(m_view->FramesDrawn(), settled);
+        QCOMPARE(m_view->framesDrawn(), settled);
 
         for (int i = 1; i <= 10; ++i)
-            m_cube->SetRotationAngle(TAxis::Y, 3.0f * i);
+            m_cube->setRotationAngle(Axis::Y, 3.0f * i);
         waitForFrame();
         QTest::qWait(200);
-        QCOMPARE(m_view->FramesDrawn(), settled + 1);
+        QCOMPARE(m_view->framesDrawn(), settled + 1);
     }
 
     void pressOnObject() {
         click(kCentre, Qt::LeftButton, Qt::ShiftModifier);
         click(kCentre, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_presses.size(), 2u);
-        const TPress& left = m_presses[0];
-        QCOMPARE(left.Sender, m_cube);
-        QCOMPARE(left.Button, TMouseButton::Left);
-        QCOMPARE(left.Shift, (TShiftState{TShiftFlag::Left, TShiftFlag::Shift}));
+        const Press& left = m_presses[0];
+        QCOMPARE(left.sender, m_cube);
+        QCOMPARE(left.button, MouseButton::Left);
+        QCOMPARE(left.Shift, (ShiftState{ShiftFlag::Left, ShiftFlag::Shift}));
         QCOMPARE(left.X, 200.0f);
         QCOMPARE(left.Y, 250.0f);
-        const TRay ray = m_view->PickRay(kCentre);
-        QCOMPARE(left.RayPos, ray.Origin);
-        QCOMPARE(left.RayDir, ray.Direction);
-        QCOMPARE(m_presses[1].Button, TMouseButton::Right);
+        const Ray ray = m_view->pickRay(kCentre);
+        QCOMPARE(left.rayPos, ray.origin);
+        QCOMPARE(left.rayDir, ray.direction);
+        QCOMPARE(m_presses[1].button, MouseButton::Right);
         QCOMPARE(m_presses[1].Shift,
-                 (TShiftState{TShiftFlag::Right, TShiftFlag::Ctrl, TShiftFlag::Alt}));
-        QCOMPARE(m_host->Presses, 0);
+                 (ShiftState{ShiftFlag::Right, ShiftFlag::Ctrl, ShiftFlag::Alt}));
+        QCOMPARE(m_host->presses, 0);
 
         click(kBackground);
         QCOMPARE(m_presses.size(), 2u);
-        QCOMPARE(m_host->Presses, 1);
-        QCOMPARE(m_view->ObjectAt(kBackground), nullptr);
-        QCOMPARE(m_view->ObjectAt(kCentre), m_cube);
+        QCOMPARE(m_host->presses, 1);
+        QCOMPARE(m_view->objectAt(kBackground), nullptr);
+        QCOMPARE(m_view->objectAt(kCentre), m_cube);
     }
 
     void objectWithoutHandlerSwallowsPress() {
-        m_cube->OnMouseDown = nullptr;
+        m_cube->onMouseDown = nullptr;
         click(kCentre);
-        QCOMPARE(m_host->Presses, 0);
+        QCOMPARE(m_host->presses, 0);
     }
 
     // Child widgets drawn over the picture get a press only where no 3D object takes it; that
@@ -240,21 +240,21 @@ private Q_SLOTS:
     // freed with it and the view draws again in the new one.
     void survivesNewContext() {
         const QImage before = m_view->grabFramebuffer();
-        const quint64 frames = m_view->FramesDrawn();
+        const quint64 frames = m_view->framesDrawn();
         bool oldContextDestroyed = false;
         connect(m_view->context(), &QOpenGLContext::aboutToBeDestroyed, this,
                 [&] { oldContextDestroyed = true; });
-        THost other;
+        Host other;
         other.resize(kViewSize);
         m_view->setParent(&other);
         m_view->show();
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > frames; }));
-        QVERIFY(m_view->GLError().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > frames; }));
+        QVERIFY(m_view->glError().isEmpty());
         const QImage after = m_view->grabFramebuffer();
         QVERIFY(oldContextDestroyed);
-        QCOMPARE(m_view->FramebufferSamples(), TViewport3D::kSamples);
+        QCOMPARE(m_view->framebufferSamples(), Viewport3D::kSamples);
         QCOMPARE(after, before);
         m_view->setParent(m_host.get()); // back, so the host deletes it
         m_view->show();
@@ -264,28 +264,28 @@ private Q_SLOTS:
     // A context without the core profile: the view says why once and draws nothing, without
     // crashing; presses still reach the objects, which are picked on the CPU.
     void withoutCoreProfile() {
-        THost host;
+        Host host;
         host.resize(kViewSize);
-        auto* view = new TViewport3D(&host);
+        auto* view = new Viewport3D(&host);
         view->setGeometry(QRect(QPoint(), kViewSize));
-        QSurfaceFormat legacy = TViewport3D::RequiredFormat();
+        QSurfaceFormat legacy = Viewport3D::requiredFormat();
         legacy.setVersion(2, 1);
         legacy.setProfile(QSurfaceFormat::NoProfile);
         view->setFormat(legacy);
-        auto* cube = new TRoundCube(view->Root());
-        cube->SetSize({6, 6, 6});
-        cube->HitTest = true;
+        auto* cube = new RoundCube(view->root());
+        cube->setSize({6, 6, 6});
+        cube->hitTest = true;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("TViewport3D: drawing nothing")));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(QTest::qWaitFor([&] { return view->FramesDrawn() > 0; }));
-        QVERIFY2(view->GLError().contains(QStringLiteral("core")), qPrintable(view->GLError()));
-        QCOMPARE(view->FramebufferSamples(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 0; }));
+        QVERIFY2(view->glError().contains(QStringLiteral("core")), qPrintable(view->glError()));
+        QCOMPARE(view->framebufferSamples(), 0);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TViewport3D")));
-        cube->SetPosition({1, 0, 0});
-        QVERIFY(QTest::qWaitFor([&] { return view->FramesDrawn() > 1; }));
-        QCOMPARE(view->ObjectAt(kCentre), cube);
+        cube->setPosition({1, 0, 0});
+        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 1; }));
+        QCOMPARE(view->objectAt(kCentre), cube);
     }
 };
 

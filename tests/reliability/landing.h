@@ -6,7 +6,7 @@
 
 #include "program.h"
 
-struct TLandingSound {
+struct LandingSound {
     bool rolled = false;  // the die moved after the press and came to rest
     int tones = 0;        // runs of sound in the recording a fifth of a second long or more
     double hz = 0;        // pitch of the first
@@ -15,7 +15,7 @@ struct TLandingSound {
 
 // Presses the die, waits for the landing and the tone after it, and reports what `sink` (on the
 // server PULSE_SERVER names) played meanwhile.
-TLandingSound RollAndListen(const TZarvelProcess& zarvel, const QString& sink);
+LandingSound rollAndListen(const ZarvelProcess& zarvel, const QString& sink);
 
 // Whether `hz` is the pitch of one of the six faces' tones, within 2 Hz.
-bool IsFaceTone(double hz);
+bool isFaceTone(double hz);

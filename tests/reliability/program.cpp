@@ -28,13 +28,13 @@ QString xdotool() { return QStringLiteral("xdotool"); }
 
 } // namespace
 
-QString MissingDriverTool() {
+QString missingDriverTool() {
     if (QStandardPaths::findExecutable(xdotool()).isEmpty())
         return QStringLiteral("xdotool is not installed (scripts/deps.sh test installs it)");
     return {};
 }
 
-TZarvelProcess::TZarvelProcess(QStringList set, QStringList unset) {
+ZarvelProcess::ZarvelProcess(QStringList set, QStringList unset) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : unset)
         env.remove(name);
@@ -46,14 +46,14 @@ TZarvelProcess::TZarvelProcess(QStringList set, QStringList unset) {
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
-TZarvelProcess::~TZarvelProcess() {
+ZarvelProcess::~ZarvelProcess() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
 }
 
-bool TZarvelProcess::start(QString* why) {
+bool ZarvelProcess::start(QString* why) {
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         *why = QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
@@ -91,7 +91,7 @@ bool TZarvelProcess::start(QString* why) {
     return true;
 }
 
-QRect TZarvelProcess::geometry() const {
+QRect ZarvelProcess::geometry() const {
     QRect box;
     const QStringList shell =
         run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId}).split(u'\n');
@@ -109,7 +109,7 @@ QRect TZarvelProcess::geometry() const {
     return box;
 }
 
-bool TZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
+bool ZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
     const QDeadlineTimer deadline(limit);
     // Asked again each time round: a request still in flight from someone else may land after ours.
     while (!deadline.hasExpired()) {
@@ -122,13 +122,13 @@ bool TZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
     return false;
 }
 
-void TZarvelProcess::click(QPoint at, int button) const {
+void ZarvelProcess::click(QPoint at, int button) const {
     QProcess::execute(xdotool(), {QStringLiteral("mousemove"), QStringLiteral("--window"), m_windowId,
                                   QString::number(at.x()), QString::number(at.y()),
                                   QStringLiteral("click"), QString::number(button)});
 }
 
-QImage TZarvelProcess::grab(QRect box) const {
+QImage ZarvelProcess::grab(QRect box) const {
     const QRect onScreen = box.translated(m_origin);
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
@@ -136,13 +136,13 @@ QImage TZarvelProcess::grab(QRect box) const {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-bool TZarvelProcess::dieMoving(std::chrono::milliseconds gap) const {
+bool ZarvelProcess::dieMoving(std::chrono::milliseconds gap) const {
     const QImage before = grab();
     QTest::qWait(static_cast<int>(gap.count()));
     return grab() != before;
 }
 
-qint64 TZarvelProcess::waitForMotion(std::chrono::milliseconds limit) const {
+qint64 ZarvelProcess::waitForMotion(std::chrono::milliseconds limit) const {
     QElapsedTimer clock;
     clock.start();
     const QImage first = grab();
@@ -153,7 +153,7 @@ qint64 TZarvelProcess::waitForMotion(std::chrono::milliseconds limit) const {
     return -1;
 }
 
-bool TZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::milliseconds still) const {
+bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::milliseconds still) const {
     QElapsedTimer clock, unchanged;
     clock.start();
     unchanged.start();
@@ -171,15 +171,15 @@ bool TZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::m
     return false;
 }
 
-bool TZarvelProcess::closeWindow() const {
+bool ZarvelProcess::closeWindow() const {
     return QProcess::execute(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
 }
 
-bool TZarvelProcess::waitForExit(std::chrono::milliseconds limit) {
+bool ZarvelProcess::waitForExit(std::chrono::milliseconds limit) {
     return m_process.waitForFinished(static_cast<int>(limit.count()));
 }
 
-QString TZarvelProcess::standardError() {
+QString ZarvelProcess::standardError() {
     m_stderr += m_process.readAllStandardError();
     return QString::fromLocal8Bit(m_stderr);
 }

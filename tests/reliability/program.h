@@ -14,7 +14,7 @@
 
 #include <chrono>
 
-class TZarvelProcess {
+class ZarvelProcess {
 public:
     // The box around the die at rest, in window coordinates of a 400 x 500 window.
     static constexpr QRect kDieBox{110, 160, 180, 180};
@@ -25,10 +25,10 @@ public:
 
     // The program runs in the test's environment changed by `set` ("NAME=value") and with the
     // variables in `unset` removed.
-    TZarvelProcess(QStringList set = {}, QStringList unset = {});
-    ~TZarvelProcess();
-    TZarvelProcess(const TZarvelProcess&) = delete;
-    TZarvelProcess& operator=(const TZarvelProcess&) = delete;
+    ZarvelProcess(QStringList set = {}, QStringList unset = {});
+    ~ZarvelProcess();
+    ZarvelProcess(const ZarvelProcess&) = delete;
+    ZarvelProcess& operator=(const ZarvelProcess&) = delete;
 
     // Starts the program and waits until its window shows a still die. False, with the reason,
     // if it does not.
@@ -71,4 +71,4 @@ private:
 };
 
 // The tools the driver runs; the reason a test skips when one is missing, empty when all are there.
-QString MissingDriverTool();
+QString missingDriverTool();

@@ -21,17 +21,17 @@ using namespace toneanalysis;
 
 namespace {
 
-constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kRate = MonitorRecorder::kRate;
 constexpr int kClicksPerSecond = 20;
 constexpr auto kStorm = 10s;
 
-struct TClick {
+struct Click {
     QPoint at;
     Qt::MouseButton button;
 };
 
 // Left on the die every sixth click keeps it rolling; the rest must change nothing.
-const std::array<TClick, 6> kPattern{{
+const std::array<Click, 6> kPattern{{
     {{200, 250}, Qt::LeftButton},  // the die
     {{200, 24}, Qt::LeftButton},   // the bar between SOUND and CLOSE
     {{20, 300}, Qt::RightButton},  // the background beside the die
@@ -62,75 +62,75 @@ class TestAbuse : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void clickStormRollsOnceAtATimeWithOneTonePerLanding();
 
 private:
-    std::unique_ptr<TPulseServer> m_server;
+    std::unique_ptr<PulseServer> m_server;
 };
 
 void TestAbuse::initTestCase() {
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>();
+    m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
-    TZarvelForm form; // the program's timer clock
+    MainWindow form; // the program's timer clock
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QWindow* window = form.windowHandle();
 
     QElapsedTimer clock;
-    struct TRoll {
+    struct Roll {
         qint64 pressedMs = -1, landedMs = -1;
         int value = 0;
     };
-    std::vector<TRoll> rolls;
-    const auto land = form.FloatAnimation3->OnFinish;
-    form.FloatAnimation3->OnFinish = [&](QObject* sender) {
+    std::vector<Roll> rolls;
+    const auto land = form.FloatAnimation3->onFinish;
+    form.FloatAnimation3->onFinish = [&](QObject* sender) {
         QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
         rolls.back().landedMs = clock.elapsed();
-        QCOMPARE(form.diceNumber(), rolls.back().value);
+        QCOMPARE(form.face(), rolls.back().value);
         land(sender);
         QVERIFY(form.Timer1->isActive());
     };
 
-    TMonitorRecorder recorder(QString::fromLatin1(TPulseServer::kSink));
+    MonitorRecorder recorder(QString::fromLatin1(PulseServer::kSink));
     QString why;
     QVERIFY2(recorder.start(&why), qPrintable(why));
     const qsizetype startedAt = recorder.position();
     clock.start();
     const int clicks = kClicksPerSecond * static_cast<int>(kStorm.count());
     for (int i = 0; i < clicks; ++i) {
-        const TClick& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
-        const bool wasRolling = form.FloatAnimation3->Running();
-        const int valueBefore = form.diceNumber();
+        const Click& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
+        const bool wasRolling = form.FloatAnimation3->running();
+        const int valueBefore = form.face();
         const qint64 clickedMs = clock.elapsed(); // the press inside the click comes later
         QTest::mouseClick(window, click.button, {}, click.at);
-        const bool rolling = form.FloatAnimation3->Running();
+        const bool rolling = form.FloatAnimation3->running();
         if (!wasRolling && rolling) {
             QVERIFY2(click.button == Qt::LeftButton && click.at == kPattern[0].at,
                      qPrintable(QStringLiteral("click %1 started a roll").arg(i)));
-            rolls.push_back({clickedMs, -1, form.diceNumber()});
+            rolls.push_back({clickedMs, -1, form.face()});
         } else {
-            QCOMPARE(form.diceNumber(), valueBefore);
+            QCOMPARE(form.face(), valueBefore);
         }
         // The next click is due 1/20 s after this one was, whatever this one cost.
         const qint64 due = (i + 1) * 1000 / kClicksPerSecond;
         QTest::qWait(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
     }
     const qint64 stormMs = clock.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.FloatAnimation3->Running(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.FloatAnimation3->running(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1->isActive(), 3000);
     QTest::qWait(400);
     const QList<qint16> s = recorder.stop();
 
     // A full second per roll: the presses during one neither restarted nor shortened it.
     QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
-    for (const TRoll& roll : rolls) {
+    for (const Roll& roll : rolls) {
         QVERIFY(roll.landedMs > 0);
         const qint64 took = roll.landedMs - roll.pressedMs;
         QVERIFY2(took >= 1000 && took < 1600, qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
@@ -139,21 +139,21 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     // One tone per landing, in order, each the landed value's note for half a second. Landings
     // are a second apart, so half a second of silence at least parts two tones; a shorter gap is
     // a dropout of a busy machine inside one tone, and its length shows in the tone's.
-    QList<TSpan> tones;
+    QList<SoundSpan> tones;
     QStringList heard;
-    for (const TSpan& span : soundSpans(s, 1000, kRate / 10)) {
+    for (const SoundSpan& span : soundSpans(s, 1000, kRate / 10)) {
         if (span.begin < startedAt)
             continue;
         tones.append(span);
         heard << QStringLiteral("%1-%2 ms").arg((span.begin - startedAt) * 1000 / kRate).arg((span.end - startedAt) * 1000 / kRate);
     }
     QStringList landed;
-    for (const TRoll& roll : rolls)
+    for (const Roll& roll : rolls)
         landed << QStringLiteral("%1 ms").arg(roll.landedMs);
     QVERIFY2(tones.size() == qsizetype(rolls.size()),
              qPrintable(QStringLiteral("tones at %1; landings at %2").arg(heard.join(u' '), landed.join(u' '))));
     for (qsizetype t = 0; t < tones.size(); ++t) {
-        const TSpan tone = tones[t];
+        const SoundSpan tone = tones[t];
         const double ms = 1000.0 * double(tone.length()) / kRate;
         QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
         // Every stretch of it holds the same note: no second tone, nor a leftover of the one
@@ -178,11 +178,11 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         }
     }
     qsizetype pieces = 0;
-    for (const TSpan& span : soundSpans(s, 1000, kRate / 100))
+    for (const SoundSpan& span : soundSpans(s, 1000, kRate / 100))
         pieces += span.begin >= startedAt;
     qInfo("%d clicks in %lld ms: %zu rolls, %lld tones (%lld dropouts inside them), %lld frames drawn",
           clicks, static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
-          static_cast<long long>(pieces - tones.size()), static_cast<long long>(form.Viewport3D1->FramesDrawn()));
+          static_cast<long long>(pieces - tones.size()), static_cast<long long>(form.Viewport3D1->framesDrawn()));
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)

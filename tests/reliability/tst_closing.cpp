@@ -18,13 +18,13 @@ using namespace toneanalysis;
 
 namespace {
 
-constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kRate = MonitorRecorder::kRate;
 
 // Resizes the window through the X server, as a user dragging its border would, over and over
 // until stopped: small, huge and in between.
-class TResizeStorm {
+class ResizeStorm {
 public:
-    explicit TResizeStorm(const QString& windowId) {
+    explicit ResizeStorm(const QString& windowId) {
         QStringList sizes;
         for (int i = 0; i < 40; ++i) {
             const int w = 1 + (i * 977) % 3840, h = 1 + (i * 541) % 2160;
@@ -42,7 +42,7 @@ public:
         m_storm.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
         m_storm.waitForStarted();
     }
-    ~TResizeStorm() { stop(); }
+    ~ResizeStorm() { stop(); }
     void stop() {
         if (m_storm.state() == QProcess::NotRunning)
             return;
@@ -65,16 +65,16 @@ private Q_SLOTS:
     void resizeStormDuringRolls();
 
 private:
-    std::unique_ptr<TPulseServer> m_server;
+    std::unique_ptr<PulseServer> m_server;
 };
 
 void TestClosing::initTestCase() {
-    const QString missing = MissingDriverTool();
+    const QString missing = missingDriverTool();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>();
+    m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
@@ -96,27 +96,27 @@ void TestClosing::closingEndsWithZeroAndSilence() {
     QFETCH(bool, tone);
     QFETCH(bool, resize);
     QFETCH(bool, closeButton);
-    TMonitorRecorder recorder(QString::fromLatin1(TPulseServer::kSink));
+    MonitorRecorder recorder(QString::fromLatin1(PulseServer::kSink));
     QString why;
     QVERIFY2(recorder.start(&why), qPrintable(why));
-    TZarvelProcess zarvel;
+    ZarvelProcess zarvel;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     if (roll) {
-        zarvel.click(TZarvelProcess::kDieCentre);
+        zarvel.click(ZarvelProcess::kDieCentre);
         QVERIFY(zarvel.waitForMotion(1s) >= 0);
     }
     if (tone) {
         QVERIFY(zarvel.waitForRest(5s));
         QTest::qWait(150); // well inside the half second of the tone
     }
-    std::optional<TResizeStorm> storm;
+    std::optional<ResizeStorm> storm;
     if (resize) {
         storm.emplace(zarvel.windowId());
         QTest::qWait(400);
     }
     const qsizetype closedAt = recorder.position();
     if (closeButton)
-        zarvel.click(TZarvelProcess::kCloseButton);
+        zarvel.click(ZarvelProcess::kCloseButton);
     else
         QVERIFY(zarvel.closeWindow());
     QElapsedTimer waited;
@@ -132,26 +132,26 @@ void TestClosing::closingEndsWithZeroAndSilence() {
 
     QTest::qWait(700);
     const QList<qint16> s = recorder.stop();
-    const QList<TSpan> spans = soundSpans(s, 1000, kRate / 100);
+    const QList<SoundSpan> spans = soundSpans(s, 1000, kRate / 100);
     if (tone && !resize)
         QVERIFY2(!spans.isEmpty() && spans.last().end > closedAt, "the tone did not sound at the close");
     // What the server had queued when the program ended: its latency and the fade.
     const qsizetype tail = kRate / 5;
-    for (const TSpan& span : spans)
+    for (const SoundSpan& span : spans)
         QVERIFY2(span.end <= endedAt + tail,
                  qPrintable(QStringLiteral("sound %1 ms after the program ended")
                                 .arg((span.end - endedAt) * 1000 / kRate)));
 }
 
 void TestClosing::resizeStormDuringRolls() {
-    TZarvelProcess zarvel;
+    ZarvelProcess zarvel;
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     {
-        TResizeStorm storm(zarvel.windowId());
+        ResizeStorm storm(zarvel.windowId());
         // Presses land wherever the die is at the moment; some roll it, some miss.
         for (int press = 0; press < 40; ++press) {
-            zarvel.click(TZarvelProcess::kDieCentre, press % 5 == 4 ? 3 : 1);
+            zarvel.click(ZarvelProcess::kDieCentre, press % 5 == 4 ? 3 : 1);
             QTest::qWait(100);
         }
     }
@@ -159,7 +159,7 @@ void TestClosing::resizeStormDuringRolls() {
     QVERIFY(zarvel.resize({400, 500}));
     QVERIFY(zarvel.waitForRest(5s));
     // Still answering: a press rolls the die.
-    zarvel.click(TZarvelProcess::kDieCentre);
+    zarvel.click(ZarvelProcess::kDieCentre);
     QVERIFY(zarvel.waitForMotion(1s) >= 0);
     QVERIFY(zarvel.waitForRest(5s));
     QVERIFY(zarvel.closeWindow());

@@ -23,21 +23,21 @@ namespace {
 
 constexpr QSize kLargest{3840, 2160};
 
-std::array<TDummy*, 6> faceGroups(const TZarvelForm& form) {
+std::array<TransformNode*, 6> faceGroups(const MainWindow& form) {
     return {form.Dummy1, form.Dummy2, form.Dummy3, form.Dummy4, form.Dummy5, form.Dummy6};
 }
 
 // Why the die at rest is not showing face n square to the viewer, or empty if it is: the face's
 // centre is nearest the eye on the view axis and the sweep has come back to 0.
-QString restPoseFault(const TZarvelForm& form, int n) {
+QString restPoseFault(const MainWindow& form, int n) {
     if (n < 1 || n > 6)
         return QStringLiteral("DiceNumber %1 is not a face value").arg(n);
-    const QVector3D centre = faceGroups(form)[static_cast<std::size_t>(n - 1)]->WorldMatrix().map(QVector3D());
+    const QVector3D centre = faceGroups(form)[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
     if ((centre - QVector3D(0, 0, -kDieEdge / 2)).length() > 1e-4f)
         return QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(centre.x()).arg(centre.y()).arg(centre.z());
-    if (form.Dummy9->RotationAngle(TAxis::Y) != 0.0f)
-        return QStringLiteral("sweep at %1").arg(form.Dummy9->RotationAngle(TAxis::Y));
-    const float spin = form.Dummy8->RotationAngle(TAxis::Z);
+    if (form.Dummy9->rotationAngle(Axis::Y) != 0.0f)
+        return QStringLiteral("sweep at %1").arg(form.Dummy9->rotationAngle(Axis::Y));
+    const float spin = form.Dummy8->rotationAngle(Axis::Z);
     if (!(spin >= 0 && spin < 360) || std::fmod(spin, 90.0f) != 0.0f)
         return QStringLiteral("spin at %1").arg(spin);
     return {};
@@ -48,7 +48,7 @@ QString restPoseFault(const TZarvelForm& form, int n) {
 class TestFormStress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void resizeStormDuringRolls();
@@ -56,20 +56,20 @@ private Q_SLOTS:
 
 private:
     bool pressDie() {
-        const TRay ray = m_form->Viewport3D1->PickRay(m_form->Viewport3D1->rect().center());
-        const bool idle = !m_form->FloatAnimation3->Running();
-        m_form->RoundCube1MouseDown(m_form->RoundCube1, TMouseButton::Left, TShiftState{TShiftFlag::Left}, 0, 0,
-                                    ray.Origin, ray.Direction);
-        return idle && m_form->FloatAnimation3->Running();
+        const Ray ray = m_form->Viewport3D1->pickRay(m_form->Viewport3D1->rect().center());
+        const bool idle = !m_form->FloatAnimation3->running();
+        m_form->RoundCube1MouseDown(m_form->RoundCube1, MouseButton::Left, ShiftState{ShiftFlag::Left}, 0, 0,
+                                    ray.origin, ray.direction);
+        return idle && m_form->FloatAnimation3->running();
     }
 
-    std::unique_ptr<TManualFrameClock> m_clock;
-    std::unique_ptr<TZarvelForm> m_form;
+    std::unique_ptr<ManualFrameClock> m_clock;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestFormStress::init() {
-    m_clock = std::make_unique<TManualFrameClock>();
-    m_form = std::make_unique<TZarvelForm>(m_clock.get());
+    m_clock = std::make_unique<ManualFrameClock>();
+    m_form = std::make_unique<MainWindow>(m_clock.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -82,7 +82,7 @@ void TestFormStress::cleanup() {
 void TestFormStress::resizeStormDuringRolls() {
     // Silence: the storm is about drawing; the landings' tones are tested elsewhere.
     m_form->cbSOUND->setChecked(false);
-    TViewport3D* view = m_form->Viewport3D1;
+    Viewport3D* view = m_form->Viewport3D1;
     m_form->resize(1, 1);
     QCoreApplication::processEvents();
     const QSize smallest = m_form->size();
@@ -100,10 +100,10 @@ void TestFormStress::resizeStormDuringRolls() {
 
     int rolls = 0, drawn = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (!m_form->FloatAnimation3->Running())
+        if (!m_form->FloatAnimation3->running())
             rolls += pressDie();
         m_form->resize(sizes[i]);
-        m_clock->Advance(10ms);
+        m_clock->advance(10ms);
         QCoreApplication::processEvents();
         QCOMPARE(view->size(), m_form->size());
         // Draw at a few of the sizes, the extremes among them: every framebuffer size is made.
@@ -112,22 +112,22 @@ void TestFormStress::resizeStormDuringRolls() {
             QCOMPARE(frame.size(), view->size() * view->devicePixelRatio());
             ++drawn;
         }
-        QVERIFY2(view->GLError().isEmpty(), qPrintable(view->GLError()));
+        QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
     }
     QVERIFY(rolls >= 3);
-    m_clock->RunUntilIdle();
-    m_form->resize(TZarvelForm::kClientSize);
+    m_clock->runUntilIdle();
+    m_form->resize(MainWindow::kClientSize);
     QCoreApplication::processEvents();
-    const QString fault = restPoseFault(*m_form, m_form->diceNumber());
+    const QString fault = restPoseFault(*m_form, m_form->face());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
-    QVERIFY2(view->GLError().isEmpty(), qPrintable(view->GLError()));
+    QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
     const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(view->Camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
-    QCOMPARE(front.Dark + front.Red, m_form->diceNumber());
+        frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
+    QCOMPARE(front.Dark + front.Red, m_form->face());
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
-          static_cast<unsigned long long>(view->FramesDrawn()));
+          static_cast<unsigned long long>(view->framesDrawn()));
 }
 
 void TestFormStress::hundredThousandRollsKeepNoMemory() {
@@ -136,19 +136,19 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     // The whole landing runs, tone included: with SOUND checked every landing hands a clip to the
     // player and starts the timer that ends it.
     QVERIFY(m_form->cbSOUND->isChecked());
-    m_form->random().RandSeed(77);
+    m_form->random().seed(77);
     std::size_t heapAfterWarmUp = 0;
     int landings = 0;
-    const auto land = m_form->FloatAnimation3->OnFinish;
-    m_form->FloatAnimation3->OnFinish = [&](QObject* sender) {
+    const auto land = m_form->FloatAnimation3->onFinish;
+    m_form->FloatAnimation3->onFinish = [&](QObject* sender) {
         ++landings;
         land(sender);
     };
     for (int roll = 0; roll < kRolls; ++roll) {
         if (!pressDie())
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
-        m_clock->RunUntilIdle(250ms);
-        if (const QString fault = restPoseFault(*m_form, m_form->diceNumber()); !fault.isEmpty())
+        m_clock->runUntilIdle(250ms);
+        if (const QString fault = restPoseFault(*m_form, m_form->face()); !fault.isEmpty())
             QFAIL(qPrintable(QStringLiteral("roll %1: %2").arg(roll).arg(fault)));
         if (!m_form->Timer1->isActive())
             QFAIL(qPrintable(QStringLiteral("roll %1 started no tone").arg(roll)));
@@ -156,12 +156,12 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
         if (roll % 1000 == 999)
             QCoreApplication::processEvents();
         if (roll + 1 == kWarmUp)
-            heapAfterWarmUp = HeapInUse();
+            heapAfterWarmUp = heapInUse();
     }
     QCOMPARE(landings, kRolls);
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
     QCoreApplication::processEvents();
-    const auto grown = static_cast<long long>(HeapInUse()) - static_cast<long long>(heapAfterWarmUp);
+    const auto grown = static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);
     qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kWarmUp, heapAfterWarmUp, kRolls, grown);
     // A few hundred bytes a thousand rolls would pass a test per roll unseen; over 99 000 they
     // add up to far more than this.

@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The longest the UI thread went without running its event loop, sampled by a fast timer.
-class TStallMeter : public QObject {
+class StallMeter : public QObject {
 public:
-    TStallMeter() {
+    StallMeter() {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(2ms);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -51,30 +51,30 @@ class TestFrozenForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
     void frozenServerNeverStallsTheForm();
 
 private:
-    std::unique_ptr<TPulseServer> m_server;
+    std::unique_ptr<PulseServer> m_server;
 };
 
 void TestFrozenForm::initTestCase() {
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>();
+    m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestFrozenForm::frozenServerNeverStallsTheForm() {
-    TZarvelForm form;
+    MainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint die = form.rect().center();
     QElapsedTimer clock;
     qint64 landedAt = -1;
-    const auto land = form.FloatAnimation3->OnFinish;
-    form.FloatAnimation3->OnFinish = [&](QObject* sender) {
+    const auto land = form.FloatAnimation3->onFinish;
+    form.FloatAnimation3->onFinish = [&](QObject* sender) {
         landedAt = clock.elapsed();
         land(sender);
     };
@@ -82,7 +82,7 @@ void TestFrozenForm::frozenServerNeverStallsTheForm() {
         landedAt = -1;
         clock.start();
         QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, die);
-        QVERIFY(form.FloatAnimation3->Running());
+        QVERIFY(form.FloatAnimation3->running());
         QTRY_VERIFY_WITH_TIMEOUT(landedAt >= 0, 3000);
         QVERIFY2(landedAt < 1300, qPrintable(QStringLiteral("landed %1 ms after the press").arg(landedAt)));
         QVERIFY(form.Timer1->isActive());
@@ -94,7 +94,7 @@ void TestFrozenForm::frozenServerNeverStallsTheForm() {
     m_server->freeze();
     double longest = 0;
     {
-        TStallMeter meter;
+        StallMeter meter;
         for (int roll = 0; roll < 3; ++roll) {
             rollOnce();
             // Through the tone's half second and on into the next press: Stop goes out too.
@@ -107,22 +107,22 @@ void TestFrozenForm::frozenServerNeverStallsTheForm() {
 
     m_server->thaw();
     // Later landings sound again, each its value's note.
-    const QString sink = QString::fromLatin1(TPulseServer::kSink);
+    const QString sink = QString::fromLatin1(PulseServer::kSink);
     double hz = 0;
     int value = 0;
     for (int attempt = 0; attempt < 4 && hz == 0; ++attempt) {
-        TMonitorRecorder recorder(sink);
+        MonitorRecorder recorder(sink);
         QString why;
         QVERIFY2(recorder.start(&why), qPrintable(why));
         rollOnce();
-        value = form.diceNumber();
+        value = form.face();
         QTest::qWait(700);
         const QList<qint16> s = recorder.stop();
         // What the server held when it stopped plays out first: short ends, not this tone.
-        for (const toneanalysis::TSpan& span : toneanalysis::soundSpans(s, 1000, TMonitorRecorder::kRate / 100)) {
-            if (span.length() > TMonitorRecorder::kRate / 5)
+        for (const toneanalysis::SoundSpan& span : toneanalysis::soundSpans(s, 1000, MonitorRecorder::kRate / 100)) {
+            if (span.length() > MonitorRecorder::kRate / 5)
                 hz = toneanalysis::crossingFrequency(toneanalysis::risingCrossings(s, span.begin, span.end, 1000),
-                                                     TMonitorRecorder::kRate);
+                                                     MonitorRecorder::kRate);
         }
     }
     const double expected = kToneNotes[static_cast<std::size_t>(value - 1)].hz;

@@ -40,7 +40,7 @@ private Q_SLOTS:
 };
 
 void TestSoak::initTestCase() {
-    const QString missing = MissingDriverTool();
+    const QString missing = missingDriverTool();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
 }
@@ -51,7 +51,7 @@ void TestSoak::residentMemorySettles() {
     QVERIFY(rolls > kSettleRolls);
     // The sanitizer build holds freed blocks back in a quarantine that fills for hundreds of MB
     // before it recycles any: without it, the resident size follows what the program keeps.
-    TZarvelProcess zarvel(
+    ZarvelProcess zarvel(
         {QStringLiteral("ASAN_OPTIONS=%1:quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
              .arg(qEnvironmentVariable("ASAN_OPTIONS"))});
     QString why;
@@ -60,7 +60,7 @@ void TestSoak::residentMemorySettles() {
     clock.start();
     qint64 settled = -1, largest = -1;
     for (int roll = 1; roll <= rolls; ++roll) {
-        zarvel.click(TZarvelProcess::kDieCentre);
+        zarvel.click(ZarvelProcess::kDieCentre);
         if (zarvel.waitForMotion(1s) < 0)
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
         QTest::qWait(950);

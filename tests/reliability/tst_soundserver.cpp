@@ -18,7 +18,7 @@ namespace {
 constexpr auto kPromptMotion = 500ms;
 constexpr auto kLandingLimit = 5000ms;
 
-QString sink() { return QString::fromLatin1(TPulseServer::kSink); }
+QString sink() { return QString::fromLatin1(PulseServer::kSink); }
 
 } // namespace
 
@@ -39,18 +39,18 @@ private:
     QString pulseEnv() const { return QStringLiteral("PULSE_SERVER=unix:") + m_socket; }
     bool startServer();
     // A roll whose landing is heard; false when none is within `attempts`.
-    bool landingHeard(TZarvelProcess& zarvel, int attempts);
+    bool landingHeard(ZarvelProcess& zarvel, int attempts);
 
     QTemporaryDir m_dir;
     QString m_socket;
-    std::unique_ptr<TPulseServer> m_server;
+    std::unique_ptr<PulseServer> m_server;
 };
 
 void TestSoundServer::initTestCase() {
-    const QString missing = MissingDriverTool();
+    const QString missing = missingDriverTool();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
 }
 
@@ -63,7 +63,7 @@ void TestSoundServer::init() {
 void TestSoundServer::cleanup() { m_server.reset(); }
 
 bool TestSoundServer::startServer() {
-    m_server = std::make_unique<TPulseServer>(m_socket);
+    m_server = std::make_unique<PulseServer>(m_socket);
     QString why;
     if (!m_server->start(&why)) {
         qWarning("%s", qPrintable(why));
@@ -72,28 +72,28 @@ bool TestSoundServer::startServer() {
     return true;
 }
 
-bool TestSoundServer::landingHeard(TZarvelProcess& zarvel, int attempts) {
+bool TestSoundServer::landingHeard(ZarvelProcess& zarvel, int attempts) {
     for (int i = 0; i < attempts; ++i) {
-        const TLandingSound landing = RollAndListen(zarvel, sink());
+        const LandingSound landing = rollAndListen(zarvel, sink());
         qInfo("landing %d: rolled %d, %d tones, %.1f Hz, %.3f s", i, landing.rolled, landing.tones, landing.hz,
               landing.seconds);
         if (!landing.rolled)
             return false;
         if (landing.tones > 0) {
-            if (!IsFaceTone(landing.hz))
+            if (!isFaceTone(landing.hz))
                 qWarning("heard %.1f Hz, no face's tone", landing.hz);
-            return IsFaceTone(landing.hz);
+            return isFaceTone(landing.hz);
         }
     }
     return false;
 }
 
 void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     for (int roll = 0; roll < 2; ++roll) {
-        zarvel.click(TZarvelProcess::kDieCentre);
+        zarvel.click(ZarvelProcess::kDieCentre);
         QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0);
         QVERIFY(zarvel.waitForRest(kLandingLimit));
         QTest::qWait(600); // the tone's half second, silent
@@ -109,7 +109,7 @@ void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
 }
 
 void TestSoundServer::serverStartedAfterLaunchIsUsed() {
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(startServer());
@@ -117,10 +117,10 @@ void TestSoundServer::serverStartedAfterLaunchIsUsed() {
 }
 
 void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
-    zarvel.click(TZarvelProcess::kDieCentre);
+    zarvel.click(ZarvelProcess::kDieCentre);
     QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
     QTest::qWait(600);
     QVERIFY(startServer());
@@ -129,13 +129,13 @@ void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
 
 void TestSoundServer::restartedServerIsUsedAgain() {
     QVERIFY(startServer());
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
     m_server.reset();
     // A landing while it is away: silent, and the program carries on.
-    zarvel.click(TZarvelProcess::kDieCentre);
+    zarvel.click(ZarvelProcess::kDieCentre);
     QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
     QTest::qWait(600);
     QElapsedTimer sinceRestart;
@@ -147,7 +147,7 @@ void TestSoundServer::restartedServerIsUsedAgain() {
 
 void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
     QVERIFY(startServer());
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
@@ -156,7 +156,7 @@ void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
     // press must still start the die at once.
     qint64 slowest = 0;
     for (int roll = 0; roll < 3; ++roll) {
-        zarvel.click(TZarvelProcess::kDieCentre);
+        zarvel.click(ZarvelProcess::kDieCentre);
         const qint64 motion = zarvel.waitForMotion(kPromptMotion);
         QVERIFY2(motion >= 0, qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
         slowest = std::max(slowest, motion);
@@ -172,12 +172,12 @@ void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
 
 void TestSoundServer::closingWhileTheServerIsFrozenEndsCleanly() {
     QVERIFY(startServer());
-    TZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel({pulseEnv()});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
     m_server->freeze();
-    zarvel.click(TZarvelProcess::kDieCentre);
+    zarvel.click(ZarvelProcess::kDieCentre);
     QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
     QElapsedTimer closing;
     closing.start();

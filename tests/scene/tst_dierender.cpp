@@ -24,13 +24,13 @@ constexpr QSize kViewSize{400, 500};
 class TestDieRender : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TViewport3D> m_view;
+    std::unique_ptr<Viewport3D> m_view;
     std::unique_ptr<QObject> m_owner;
-    TDummy* m_pose = nullptr;
-    TDieModel m_die;
+    TransformNode* m_pose = nullptr;
+    DieModel m_die;
 
     QPolygonF faceRegion(QVector3D axis) const {
-        return dieimage::faceRegion(m_view->Camera(), QSizeF(m_view->size()), m_view->devicePixelRatio(), axis);
+        return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()), m_view->devicePixelRatio(), axis);
     }
 
     QImage frame() {
@@ -47,22 +47,22 @@ class TestDieRender : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_view = std::make_unique<TViewport3D>();
+        m_view = std::make_unique<Viewport3D>();
         m_view->resize(kViewSize);
         m_owner = std::make_unique<QObject>();
-        BuildLight(m_view->Root());
-        m_pose = new TDummy(m_view->Root());
-        m_die = BuildDieModel(m_pose, m_owner.get());
+        buildLight(m_view->root());
+        m_pose = new TransformNode(m_view->root());
+        m_die = buildDieModel(m_pose, m_owner.get());
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->FramesDrawn() > 0; }));
-        QVERIFY2(m_view->GLError().isEmpty(), qPrintable(m_view->GLError()));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
+        QVERIFY2(m_view->glError().isEmpty(), qPrintable(m_view->glError()));
     }
     void cleanup() {
         m_view.reset();
         m_owner.reset();
     }
-    void cleanupTestCase() { PinLoadedGLDrivers(); }
+    void cleanupTestCase() { pinLoadedGLDrivers(); }
 
     // Seen slightly from above at rest: face 1 with its red pip, and face 2 on top with two.
     void atRest() {
@@ -71,14 +71,14 @@ private Q_SLOTS:
              {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
               QPoint(image.width() - 1, image.height() - 1)})
             QCOMPARE(image.pixel(corner), kPaleTurquoise);
-        const TBlobCount front = countBlobs(image, faceRegion({0, 0, -1}));
+        const BlobCount front = countBlobs(image, faceRegion({0, 0, -1}));
         QCOMPARE(front.Red, 1);
         QCOMPARE(front.Dark, 0);
-        const TBlobCount top = countBlobs(image, faceRegion({0, -1, 0}));
+        const BlobCount top = countBlobs(image, faceRegion({0, -1, 0}));
         QCOMPARE(top.Red, 0);
         QCOMPARE(top.Dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
-        QCOMPARE(m_view->UploadedMeshCount(), 2u);
+        QCOMPARE(m_view->uploadedMeshCount(), 2u);
     }
 
     // The turn that brings face n toward the viewer.
@@ -86,19 +86,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("face");
         QTest::addColumn<int>("axis");
         QTest::addColumn<float>("degrees");
-        QTest::newRow("face 1") << 1 << int(TAxis::Y) << 0.0f;
-        QTest::newRow("face 2") << 2 << int(TAxis::X) << 90.0f;
-        QTest::newRow("face 3") << 3 << int(TAxis::Y) << 270.0f;
-        QTest::newRow("face 4") << 4 << int(TAxis::Y) << 90.0f;
-        QTest::newRow("face 5") << 5 << int(TAxis::X) << 270.0f;
-        QTest::newRow("face 6") << 6 << int(TAxis::Y) << 180.0f;
+        QTest::newRow("face 1") << 1 << int(Axis::Y) << 0.0f;
+        QTest::newRow("face 2") << 2 << int(Axis::X) << 90.0f;
+        QTest::newRow("face 3") << 3 << int(Axis::Y) << 270.0f;
+        QTest::newRow("face 4") << 4 << int(Axis::Y) << 90.0f;
+        QTest::newRow("face 5") << 5 << int(Axis::X) << 270.0f;
+        QTest::newRow("face 6") << 6 << int(Axis::Y) << 180.0f;
     }
     void faceTowardViewer() {
         QFETCH(int, face);
         QFETCH(int, axis);
         QFETCH(float, degrees);
-        m_pose->SetRotationAngle(static_cast<TAxis>(axis), degrees);
-        const TBlobCount front = countBlobs(frame(), faceRegion({0, 0, -1}));
+        m_pose->setRotationAngle(static_cast<Axis>(axis), degrees);
+        const BlobCount front = countBlobs(frame(), faceRegion({0, 0, -1}));
         QCOMPARE(front.Dark + front.Red, face);
         QCOMPARE(front.Red, face == 1 ? 1 : 0);
     }

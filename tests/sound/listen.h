@@ -10,22 +10,22 @@
 #include <QString>
 #include <QtTest>
 
-inline double heardPitch(TTonePlayer& player, const QString& sink, int value) {
+inline double heardPitch(TonePlayer& player, const QString& sink, int value) {
     using namespace toneanalysis;
-    TMonitorRecorder recorder(sink);
+    MonitorRecorder recorder(sink);
     QString why;
     if (!recorder.start(&why)) {
         qWarning("recording from %s failed: %s", qPrintable(sink), qPrintable(why));
         return 0;
     }
-    player.Play(LoadToneClip(value));
+    player.play(loadToneClip(value));
     QTest::qWait(300);
-    player.Stop();
+    player.stop();
     QTest::qWait(150);
     const QList<qint16> s = recorder.stop();
-    const QList<TSpan> spans = soundSpans(s, 1000, TMonitorRecorder::kRate / 100);
+    const QList<SoundSpan> spans = soundSpans(s, 1000, MonitorRecorder::kRate / 100);
     if (spans.isEmpty())
         return 0;
     return crossingFrequency(risingCrossings(s, spans.first().begin, spans.first().end, 1000),
-                             TMonitorRecorder::kRate);
+                             MonitorRecorder::kRate);
 }

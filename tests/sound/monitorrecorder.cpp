@@ -7,7 +7,7 @@ namespace {
 
 QStringList streamArgs() {
     return {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-            QStringLiteral("--rate=%1").arg(TMonitorRecorder::kRate),
+            QStringLiteral("--rate=%1").arg(MonitorRecorder::kRate),
             QStringLiteral("--channels=1")};
 }
 
@@ -23,14 +23,14 @@ void end(QProcess& p) {
 
 } // namespace
 
-TMonitorRecorder::TMonitorRecorder(QString sink) : m_sink(std::move(sink)) {}
+MonitorRecorder::MonitorRecorder(QString sink) : m_sink(std::move(sink)) {}
 
-TMonitorRecorder::~TMonitorRecorder() {
+MonitorRecorder::~MonitorRecorder() {
     end(m_recorder);
     end(m_silence);
 }
 
-QString TMonitorRecorder::defaultSink() {
+QString MonitorRecorder::defaultSink() {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
     if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit ||
@@ -39,7 +39,7 @@ QString TMonitorRecorder::defaultSink() {
     return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
 }
 
-bool TMonitorRecorder::start(QString* why) {
+bool MonitorRecorder::start(QString* why) {
     m_silence.setStandardInputFile(QStringLiteral("/dev/zero"));
     m_silence.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_silence.start(QStringLiteral("pacat"),
@@ -73,11 +73,11 @@ bool TMonitorRecorder::start(QString* why) {
     return true;
 }
 
-void TMonitorRecorder::drain() {
+void MonitorRecorder::drain() {
     m_bytes += m_recorder.readAllStandardOutput();
 }
 
-qsizetype TMonitorRecorder::position() {
+qsizetype MonitorRecorder::position() {
     // Takes what the pipe holds now, not only what the event loop has read so far.
     while (m_recorder.waitForReadyRead(0)) {
     }
@@ -85,7 +85,7 @@ qsizetype TMonitorRecorder::position() {
     return m_bytes.size() / 2;
 }
 
-QList<qint16> TMonitorRecorder::stop() {
+QList<qint16> MonitorRecorder::stop() {
     drain();
     end(m_recorder);
     drain();

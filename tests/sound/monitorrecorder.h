@@ -10,15 +10,15 @@
 #include <QProcess>
 #include <QString>
 
-class TMonitorRecorder {
+class MonitorRecorder {
 public:
     static constexpr int kRate = 44100;
 
     // `sink` is the sink's name; the server is whatever PULSE_SERVER names.
-    explicit TMonitorRecorder(QString sink);
-    ~TMonitorRecorder();
-    TMonitorRecorder(const TMonitorRecorder&) = delete;
-    TMonitorRecorder& operator=(const TMonitorRecorder&) = delete;
+    explicit MonitorRecorder(QString sink);
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
     // Starts recording and returns once samples flow. False, with the reason, if they do not.
     bool start(QString* why);

@@ -7,20 +7,20 @@
 #include <QThread>
 #include <csignal>
 
-TPulseServer::TPulseServer(QString socketPath) : m_socket(std::move(socketPath)) {}
+PulseServer::PulseServer(QString socketPath) : m_socket(std::move(socketPath)) {}
 
-TPulseServer::TPulseServer() : m_socket(m_state.filePath(QStringLiteral("pulse/native"))) {}
+PulseServer::PulseServer() : m_socket(m_state.filePath(QStringLiteral("pulse/native"))) {}
 
-TPulseServer::~TPulseServer() {
+PulseServer::~PulseServer() {
     stop();
 }
 
-bool TPulseServer::available() {
+bool PulseServer::available() {
     return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
 }
 
-bool TPulseServer::start(QString* why) {
+bool PulseServer::start(QString* why) {
     QDir().mkpath(QFileInfo(m_socket).absolutePath());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Its own runtime and home folders: no cookie, pid file or state shared with another server.
@@ -69,7 +69,7 @@ bool TPulseServer::start(QString* why) {
     return false;
 }
 
-void TPulseServer::stop() {
+void PulseServer::stop() {
     if (m_process.state() == QProcess::NotRunning)
         return;
     thaw();
@@ -81,21 +81,21 @@ void TPulseServer::stop() {
     QFile::remove(m_socket);
 }
 
-void TPulseServer::freeze() {
+void PulseServer::freeze() {
     if (m_process.state() == QProcess::Running && !m_frozen) {
         ::kill(pid_t(m_process.processId()), SIGSTOP);
         m_frozen = true;
     }
 }
 
-void TPulseServer::thaw() {
+void PulseServer::thaw() {
     if (m_frozen) {
         ::kill(pid_t(m_process.processId()), SIGCONT);
         m_frozen = false;
     }
 }
 
-bool TPulseServer::startForThisTest(QString* why) {
+bool PulseServer::startForThisTest(QString* why) {
     if (!start(why))
         return false;
     qputenv("PULSE_SERVER", address().toLocal8Bit());

@@ -1,22 +1,22 @@
 #pragma once
-// A PulseAudio server of the test's own: one null sink, a private socket, no other clients. The
+// A pulseAudio server of the test's own: one null sink, a private socket, no other clients. The
 // tests that freeze, kill or restart a server do it to this one, never to one they did not start.
 
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-class TPulseServer {
+class PulseServer {
 public:
     static constexpr const char* kSink = "zarvel_private";
 
     // The server listens at `socketPath` (made if missing) once started; by default at a socket
     // in a folder of its own.
-    explicit TPulseServer(QString socketPath);
-    TPulseServer();
-    ~TPulseServer();
-    TPulseServer(const TPulseServer&) = delete;
-    TPulseServer& operator=(const TPulseServer&) = delete;
+    explicit PulseServer(QString socketPath);
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
 
     static bool available(); // the pulseaudio program is installed
 

@@ -4,8 +4,8 @@
 
 namespace toneanalysis {
 
-QList<TSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames) {
-    QList<TSpan> spans;
+QList<SoundSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames) {
+    QList<SoundSpan> spans;
     for (qsizetype i = 0; i < samples.size(); ++i) {
         if (std::abs(int(samples[i])) <= threshold)
             continue;

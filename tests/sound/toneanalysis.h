@@ -8,14 +8,14 @@ namespace toneanalysis {
 
 // A run of sound: every sample in [begin, end) belongs to it, and no gap inside it holds
 // `quietFrames` samples in a row at or below the threshold.
-struct TSpan {
+struct SoundSpan {
     qsizetype begin = 0;
     qsizetype end = 0;
     qsizetype length() const { return end - begin; }
 };
 
 // The runs of sound in `samples`, louder than `threshold` in magnitude.
-QList<TSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames);
+QList<SoundSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizetype quietFrames);
 
 // Rising zero crossings in [from, to), at fractional sample positions by linear interpolation.
 // A crossing counts only after the signal has been below -hysteresis since the previous one, so

@@ -9,11 +9,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TPcm16Wav clipOf(const QList<qint16>& s, quint16 channels = 1) {
-    return *ParsePcm16Wav(wavbuilder::pcm16(s, 1000, channels));
+Pcm16Wav clipOf(const QList<qint16>& s, quint16 channels = 1) {
+    return *parsePcm16Wav(wavbuilder::pcm16(s, 1000, channels));
 }
 
-QList<qint16> readFrames(TLoopDevice& device, qsizetype samples) {
+QList<qint16> readFrames(LoopDevice& device, qsizetype samples) {
     QByteArray bytes(2 * samples, '\x55');
     const qint64 got = device.read(bytes.data(), bytes.size());
     if (got != bytes.size())
@@ -44,7 +44,7 @@ private Q_SLOTS:
 };
 
 void TestLoopDevice::opensUnbufferedAndNeverEnds() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     // Buffered, QIODevice reads ahead and Qt 6.4's sink replays that stale audio later.
     QCOMPARE(device.openMode(), QIODevice::ReadOnly | QIODevice::Unbuffered);
     QVERIFY(device.isSequential());
@@ -58,7 +58,7 @@ void TestLoopDevice::opensUnbufferedAndNeverEnds() {
 }
 
 void TestLoopDevice::silentUntilPlayed() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     QVERIFY(device.silent());
     QCOMPARE(readFrames(device, 4), QList<qint16>(4, 0));
     device.play(clipOf({7, 8}));
@@ -67,7 +67,7 @@ void TestLoopDevice::silentUntilPlayed() {
 }
 
 void TestLoopDevice::loopsAcrossReads() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     device.play(clipOf({1, 2, 3, 4, 5}));
     QList<qint16> got;
     for (int n : {3, 1, 4, 4})
@@ -76,7 +76,7 @@ void TestLoopDevice::loopsAcrossReads() {
 }
 
 void TestLoopDevice::stopFadesThenSilence() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     int silentCalls = 0;
     device.onSilent = [&] { ++silentCalls; };
     device.play(clipOf({10000}));
@@ -98,7 +98,7 @@ void TestLoopDevice::stopFadesThenSilence() {
 }
 
 void TestLoopDevice::playOverSoundFadesIntoNewClipFromItsStart() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     int silentCalls = 0;
     device.onSilent = [&] { ++silentCalls; };
     device.play(clipOf({10000}));
@@ -109,7 +109,7 @@ void TestLoopDevice::playOverSoundFadesIntoNewClipFromItsStart() {
 }
 
 void TestLoopDevice::changesOfMindDuringFade() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     // Stopped, then played again before the fade ends: the fade runs its course, then the new clip.
     device.play(clipOf({10000}));
     device.stop();
@@ -118,7 +118,7 @@ void TestLoopDevice::changesOfMindDuringFade() {
     QCOMPARE(readFrames(device, 5), kFadeOf10000.sliced(2) + QList<qint16>({4, 5}));
 
     // Replaced, then stopped before the fade ends: the waiting clip is dropped.
-    TLoopDevice second(5ms);
+    LoopDevice second(5ms);
     second.play(clipOf({10000}));
     second.play(clipOf({4, 5}));
     QCOMPARE(readFrames(second, 2), kFadeOf10000.first(2));
@@ -126,7 +126,7 @@ void TestLoopDevice::changesOfMindDuringFade() {
     QCOMPARE(readFrames(second, 5), kFadeOf10000.sliced(2) + QList<qint16>({0, 0}));
 
     // A second replacement during a fade takes the first one's place.
-    TLoopDevice third(5ms);
+    LoopDevice third(5ms);
     third.play(clipOf({10000}));
     third.play(clipOf({6}));
     third.play(clipOf({7}));
@@ -134,7 +134,7 @@ void TestLoopDevice::changesOfMindDuringFade() {
 }
 
 void TestLoopDevice::delayHoldsBackTheSound() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     device.play(clipOf({1, 2, 3}));
     device.delay(3);
     QCOMPARE(readFrames(device, 2), (QList<qint16>{0, 0}));
@@ -145,7 +145,7 @@ void TestLoopDevice::delayHoldsBackTheSound() {
 }
 
 void TestLoopDevice::fadesEveryChannelOfAFrameAlike() {
-    TLoopDevice device(5ms);
+    LoopDevice device(5ms);
     device.play(clipOf({10000, -10000}, 2));
     device.stop();
     const QList<qint16> got = readFrames(device, 12);
@@ -157,7 +157,7 @@ void TestLoopDevice::fadesEveryChannelOfAFrameAlike() {
 }
 
 void TestLoopDevice::fadeLengthFollowsTheClipRate() {
-    const TLoopDevice device(5ms);
+    const LoopDevice device(5ms);
     QCOMPARE(device.fadeFrames(1000), 5);
     QCOMPARE(device.fadeFrames(44100), 221); // 220.5 rounded to the nearest frame, away from zero
     QCOMPARE(device.fadeFrames(10), 1);      // a fade is never empty

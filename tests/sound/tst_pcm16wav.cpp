@@ -20,8 +20,8 @@ private Q_SLOTS:
 };
 
 void TestPcm16Wav::readsToneClip() {
-    const QByteArray clip = MakeToneClip(440.0);
-    const std::optional<TPcm16Wav> wav = ParsePcm16Wav(clip);
+    const QByteArray clip = makeToneClip(440.0);
+    const std::optional<Pcm16Wav> wav = parsePcm16Wav(clip);
     QVERIFY(wav);
     QCOMPARE(wav->channels, 1);
     QCOMPARE(wav->sampleRate, 44100);
@@ -34,7 +34,7 @@ void TestPcm16Wav::readsToneClip() {
 }
 
 void TestPcm16Wav::readsPastOtherChunksAndPadding() {
-    TFmt stereo;
+    Fmt stereo;
     stereo.channels = 2;
     stereo.rate = 8000;
     stereo.extraBytes = 2;
@@ -43,7 +43,7 @@ void TestPcm16Wav::readsPastOtherChunksAndPadding() {
                                   chunk("data", samples({1, -1, 2, -2, 3, -3}))) +
                              QByteArray("trailing bytes outside the RIFF form");
     QString why;
-    const std::optional<TPcm16Wav> wav = ParsePcm16Wav(image, &why);
+    const std::optional<Pcm16Wav> wav = parsePcm16Wav(image, &why);
     QVERIFY2(wav, qPrintable(why));
     QCOMPARE(wav->channels, 2);
     QCOMPARE(wav->sampleRate, 8000);
@@ -59,7 +59,7 @@ void TestPcm16Wav::refusesMalformed_data() {
     const QByteArray good = pcm16({1, 2, 3, 4});
     const QByteArray data = chunk("data", samples({1, 2, 3, 4}));
     auto withFmt = [&](auto change) {
-        TFmt f;
+        Fmt f;
         change(f);
         return riff(fmt(f) + data);
     };
@@ -75,20 +75,20 @@ void TestPcm16Wav::refusesMalformed_data() {
         << QByteArray(good).replace(4, 4, u32(quint32(good.size() - 8 - 2)))
         << QStringLiteral("truncated: chunk \"data\"");
     QTest::newRow("float samples")
-        << withFmt([](TFmt& f) { f.format = 3; }) << QStringLiteral("format 3 is not integer PCM");
-    QTest::newRow("extensible") << withFmt([](TFmt& f) { f.format = 0xfffe; })
+        << withFmt([](Fmt& f) { f.format = 3; }) << QStringLiteral("format 3 is not integer PCM");
+    QTest::newRow("extensible") << withFmt([](Fmt& f) { f.format = 0xfffe; })
                                 << QStringLiteral("format 65534 is not integer PCM");
-    QTest::newRow("8-bit") << withFmt([](TFmt& f) { f.bits = 8; })
+    QTest::newRow("8-bit") << withFmt([](Fmt& f) { f.bits = 8; })
                            << QStringLiteral("8 bits per sample, not 16");
-    QTest::newRow("24-bit") << withFmt([](TFmt& f) { f.bits = 24; })
+    QTest::newRow("24-bit") << withFmt([](Fmt& f) { f.bits = 24; })
                             << QStringLiteral("24 bits per sample, not 16");
-    QTest::newRow("no channels") << withFmt([](TFmt& f) { f.channels = 0; })
+    QTest::newRow("no channels") << withFmt([](Fmt& f) { f.channels = 0; })
                                  << QStringLiteral("no channels");
-    QTest::newRow("zero rate") << withFmt([](TFmt& f) { f.rate = 0; })
+    QTest::newRow("zero rate") << withFmt([](Fmt& f) { f.rate = 0; })
                                << QStringLiteral("sample rate 0 is not playable");
-    QTest::newRow("block align") << withFmt([](TFmt& f) { f.blockAlign = 4; })
+    QTest::newRow("block align") << withFmt([](Fmt& f) { f.blockAlign = 4; })
                                  << QStringLiteral("block align 4 does not match 1 channels");
-    QTest::newRow("byte rate") << withFmt([](TFmt& f) { f.byteRate = 1000; })
+    QTest::newRow("byte rate") << withFmt([](Fmt& f) { f.byteRate = 1000; })
                                << QStringLiteral("byte rate 1000 is not sample rate 1000 times");
     QTest::newRow("short fmt") << riff(chunk("fmt ", QByteArray(14, '\1')) + data)
                                << QStringLiteral("fmt chunk of 14 bytes is shorter than 16");
@@ -107,20 +107,20 @@ void TestPcm16Wav::refusesMalformed() {
     QFETCH(QByteArray, image);
     QFETCH(QString, reason);
     QString why;
-    QVERIFY(!ParsePcm16Wav(image, &why));
+    QVERIFY(!parsePcm16Wav(image, &why));
     QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
 void TestPcm16Wav::playerRefusesMalformed() {
     // No sound is made: the image is refused before anything reaches the audio thread.
-    TTonePlayer player;
+    TonePlayer player;
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
                              "^TTonePlayer::Play: refused a malformed WAV image: .*\"RIFF\"")));
-    QVERIFY(!player.Play(QByteArray("RIFX but nothing else")));
+    QVERIFY(!player.play(QByteArray("RIFX but nothing else")));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("shorter than the 12-byte")));
-    QVERIFY(!player.Play(QByteArray()));
+    QVERIFY(!player.play(QByteArray()));
 }
 
 QTEST_GUILESS_MAIN(TestPcm16Wav)

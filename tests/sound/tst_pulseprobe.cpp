@@ -33,7 +33,7 @@ int bindSocket(const QByteArray& path, bool live) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(TPulseServerProbe)
+Q_DECLARE_METATYPE(PulseServerProbe)
 
 class TestPulseProbe : public QObject {
     Q_OBJECT
@@ -66,31 +66,31 @@ void TestPulseProbe::cleanupTestCase() {
 void TestPulseProbe::probe_data() {
     // %L, %D and %M stand for a listening socket, a dead one and a path with nothing at it.
     QTest::addColumn<QByteArray>("address");
-    QTest::addColumn<TPulseServerProbe>("expected");
-    const auto row = [](const char* name, const char* address, TPulseServerProbe expected) {
+    QTest::addColumn<PulseServerProbe>("expected");
+    const auto row = [](const char* name, const char* address, PulseServerProbe expected) {
         QTest::newRow(name) << QByteArray(address) << expected;
     };
-    row("listening", "unix:%L", TPulseServerProbe::Answers);
-    row("bare path", "%L", TPulseServerProbe::Answers);
-    row("with a machine id", "{0123abcd}unix:%L", TPulseServerProbe::Answers);
-    row("dead, then listening", "unix:%D  unix:%L", TPulseServerProbe::Answers);
-    row("dead socket", "unix:%D", TPulseServerProbe::None);
-    row("nothing there", "unix:%M %M", TPulseServerProbe::None);
-    row("path too long", "unix:/tmp/%M%M%M%M%M", TPulseServerProbe::None);
+    row("listening", "unix:%L", PulseServerProbe::Answers);
+    row("bare path", "%L", PulseServerProbe::Answers);
+    row("with a machine id", "{0123abcd}unix:%L", PulseServerProbe::Answers);
+    row("dead, then listening", "unix:%D  unix:%L", PulseServerProbe::Answers);
+    row("dead socket", "unix:%D", PulseServerProbe::None);
+    row("nothing there", "unix:%M %M", PulseServerProbe::None);
+    row("path too long", "unix:/tmp/%M%M%M%M%M", PulseServerProbe::None);
     // What only the client library can judge: never None.
-    row("unset", "", TPulseServerProbe::Unknown);
-    row("only spaces", "  ", TPulseServerProbe::Unknown);
-    row("network", "tcp:localhost:4713", TPulseServerProbe::Unknown);
-    row("host name", "localhost", TPulseServerProbe::Unknown);
-    row("dead, then network", "unix:%D tcp:localhost", TPulseServerProbe::Unknown);
-    row("unclosed machine id", "{0123unix:%D", TPulseServerProbe::Unknown);
+    row("unset", "", PulseServerProbe::Unknown);
+    row("only spaces", "  ", PulseServerProbe::Unknown);
+    row("network", "tcp:localhost:4713", PulseServerProbe::Unknown);
+    row("host name", "localhost", PulseServerProbe::Unknown);
+    row("dead, then network", "unix:%D tcp:localhost", PulseServerProbe::Unknown);
+    row("unclosed machine id", "{0123unix:%D", PulseServerProbe::Unknown);
 }
 
 void TestPulseProbe::probe() {
     QFETCH(QByteArray, address);
-    QFETCH(TPulseServerProbe, expected);
+    QFETCH(PulseServerProbe, expected);
     address.replace("%L", m_live).replace("%D", m_dead).replace("%M", m_missing);
-    QCOMPARE(ProbePulseServer(address), expected);
+    QCOMPARE(probePulseServer(address), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPulseProbe)

@@ -27,12 +27,12 @@ QList<int> samplesOf(const QByteArray& clip) {
     return s;
 }
 
-QString resourceName(const TToneNote& note) {
+QString resourceName(const ToneNote& note) {
     return QString::fromLatin1(note.resource.data(), qsizetype(note.resource.size()));
 }
 
 void addNoteRows() {
-    for (const TToneNote& note : kToneNotes)
+    for (const ToneNote& note : kToneNotes)
         QTest::newRow(note.note.data()) << note.value << note.hz;
 }
 
@@ -86,9 +86,9 @@ void TestToneClip::clipBytes() {
     QFETCH(int, crest);
     QFETCH(QByteArray, sha1);
 
-    QCOMPARE(ToneClipCycles(hz), cycles);
-    QCOMPARE(ToneClipSamples(hz), samples);
-    const QByteArray clip = MakeToneClip(hz);
+    QCOMPARE(toneClipCycles(hz), cycles);
+    QCOMPARE(toneClipSamples(hz), samples);
+    const QByteArray clip = makeToneClip(hz);
     QCOMPARE(clip.size(), fileBytes);
     QCOMPARE(clip.left(4), QByteArray("RIFF"));
     QCOMPARE(u32(clip, 4), quint32(fileBytes - 8));
@@ -118,7 +118,7 @@ void TestToneClip::clipLoopsSeamlessly_data() {
 
 void TestToneClip::clipLoopsSeamlessly() {
     QFETCH(double, hz);
-    const QList<int> s = samplesOf(MakeToneClip(hz));
+    const QList<int> s = samplesOf(makeToneClip(hz));
     const qsizetype n = s.size();
     int largestStep = 0;
     for (qsizetype i = 0; i + 1 < n; ++i)
@@ -148,7 +148,7 @@ void TestToneClip::clipLoopsSeamlessly() {
     int rising = s[n - 1] <= 0 && s[0] > 0 ? 1 : 0;
     for (qsizetype i = 0; i + 1 < n; ++i)
         rising += s[i] <= 0 && s[i + 1] > 0;
-    QCOMPARE(rising, ToneClipCycles(hz));
+    QCOMPARE(rising, toneClipCycles(hz));
 }
 
 void TestToneClip::badFrequencyMakesNoClip_data() {
@@ -163,7 +163,7 @@ void TestToneClip::badFrequencyMakesNoClip_data() {
 void TestToneClip::badFrequencyMakesNoClip() {
     QFETCH(double, hz);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MakeToneClip: .*Hz")));
-    QVERIFY(MakeToneClip(hz).isEmpty());
+    QVERIFY(makeToneClip(hz).isEmpty());
 }
 
 void TestToneClip::committedAssetsAreTheGeneratorOutput_data() {
@@ -178,7 +178,7 @@ void TestToneClip::committedAssetsAreTheGeneratorOutput() {
     QFile file(QStringLiteral(ZARVEL_ASSETS_DIR "/RESOURCE_%1.wav").arg(value));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     // If this fails after a change to the generator, rerun zarvel_make_clips assets.
-    QVERIFY(file.readAll() == MakeToneClip(hz));
+    QVERIFY(file.readAll() == makeToneClip(hz));
 }
 
 void TestToneClip::resourceLookup_data() {
@@ -199,27 +199,27 @@ void TestToneClip::resourceLookup_data() {
 void TestToneClip::resourceLookup() {
     QFETCH(QString, name);
     QFETCH(int, value);
-    const QByteArray clip = LoadToneResource(name);
+    const QByteArray clip = loadToneResource(name);
     if (value == 0) {
         QVERIFY(clip.isEmpty());
         return;
     }
     // Also proves the resources survive linking from a static library into an executable.
     QVERIFY(!clip.isEmpty());
-    QVERIFY(clip == MakeToneClip(kToneNotes[value - 1].hz));
+    QVERIFY(clip == makeToneClip(kToneNotes[value - 1].hz));
 }
 
 void TestToneClip::clipByDieValue() {
-    for (const TToneNote& note : kToneNotes) {
-        QVERIFY2(LoadToneClip(note.value) == LoadToneResource(resourceName(note)),
+    for (const ToneNote& note : kToneNotes) {
+        QVERIFY2(loadToneClip(note.value) == loadToneResource(resourceName(note)),
                  note.note.data());
-        QVERIFY(!LoadToneClip(note.value).isEmpty());
+        QVERIFY(!loadToneClip(note.value).isEmpty());
     }
     for (int bad : {0, 7, -1, std::numeric_limits<int>::min()}) {
         QTest::ignoreMessage(
             QtWarningMsg,
             qPrintable(QStringLiteral("LoadToneClip: die value %1 is outside 1..6").arg(bad)));
-        QVERIFY(LoadToneClip(bad).isEmpty());
+        QVERIFY(loadToneClip(bad).isEmpty());
     }
 }
 

@@ -26,28 +26,28 @@ private Q_SLOTS:
     void frozenServerNeverBlocksTheCaller();
 
 private:
-    std::unique_ptr<TPulseServer> m_server;
+    std::unique_ptr<PulseServer> m_server;
 };
 
 void TestToneFrozenServer::initTestCase() {
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_server = std::make_unique<TPulseServer>();
+    m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
 void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
-    const QString sink = QString::fromLatin1(TPulseServer::kSink);
+    const QString sink = QString::fromLatin1(PulseServer::kSink);
     {
-        TTonePlayer player;
+        TonePlayer player;
         QVERIFY(heardPitch(player, sink, 6) > 0);
     }
     // Qt's audio engine keeps threads of its own from here on; ours is the only one that comes and
     // goes with a player.
     const int idleThreads = threadCount();
 
-    auto player = std::make_unique<TTonePlayer>();
+    auto player = std::make_unique<TonePlayer>();
     QVERIFY(heardPitch(*player, sink, 5) > 0);
     // Once the silence has played out the player closes its stream, so the next Play has to open
     // one: the call that waits for the server's answer, the worst moment for it to freeze.
@@ -57,22 +57,22 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     qint64 slowestCall = 0;
     for (int landing = 0; landing < 5; ++landing) {
         clock.start();
-        player->Play(LoadToneClip(1 + landing));
+        player->play(loadToneClip(1 + landing));
         slowestCall = std::max(slowestCall, clock.nsecsElapsed());
         QTest::qWait(200);
         clock.start();
-        player->Stop();
+        player->stop();
         slowestCall = std::max(slowestCall, clock.nsecsElapsed());
         QTest::qWait(100);
     }
     clock.start();
-    player.reset(); // waits TTonePlayer::kShutdownWait at most, then leaves the thread behind
+    player.reset(); // waits TonePlayer::kShutdownWait at most, then leaves the thread behind
     qInfo("while frozen: slowest Play/Stop %.3f ms, destruction %.1f ms", slowestCall / 1e6,
           clock.nsecsElapsed() / 1e6);
 
     m_server->thaw();
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idleThreads, 10000);
-    TTonePlayer after;
+    TonePlayer after;
     QVERIFY(heardPitch(after, sink, 4) > 0);
 }
 

@@ -41,13 +41,13 @@ void TestToneNoServer::initTestCase() {
 }
 
 void TestToneNoServer::landingsStaySilentWithOneWarning() {
-    auto player = std::make_unique<TTonePlayer>();
+    auto player = std::make_unique<TonePlayer>();
     int afterFirst = -1;
     for (int landing = 0; landing < 10; ++landing) {
-        QVERIFY(player->Play(LoadToneClip(1 + landing % 6)));
+        QVERIFY(player->play(loadToneClip(1 + landing % 6)));
         // Long enough for the audio thread to try the output, as the 500 ms tone would.
         QTest::qWait(50);
-        player->Stop();
+        player->stop();
         QTest::qWait(20);
         if (landing == 0)
             afterFirst = g_warnings;

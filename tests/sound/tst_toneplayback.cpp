@@ -2,7 +2,7 @@
 // clip's pitch, a clean start and loop, the 500 ms tone the program plays on landing, the fade and
 // the silence after Stop, and a second tone with nothing of the first in it.
 //
-// Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
+// Needs a pulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
 #include "monitorrecorder.h"
 #include "testmain.h"
 #include "toneanalysis.h"
@@ -21,7 +21,7 @@ using namespace toneanalysis;
 
 namespace {
 
-constexpr int kRate = TMonitorRecorder::kRate;
+constexpr int kRate = MonitorRecorder::kRate;
 constexpr int kSounding = 1000;           // louder than this is the tone, not its fade's tail
 constexpr qsizetype kQuiet = kRate / 100; // 10 ms below kSounding ends a run of sound
 constexpr qsizetype kEdge = kRate / 20;   // 50 ms trimmed off each end of a run to measure it
@@ -44,9 +44,9 @@ int cleanStep(double hz) {
     return int(std::ceil(1.5 * 2.0 * kTonePeak * std::sin(std::numbers::pi * hz / kRate))) + 2;
 }
 
-QString describe(const QList<TSpan>& spans) {
+QString describe(const QList<SoundSpan>& spans) {
     QStringList parts;
-    for (const TSpan& s : spans)
+    for (const SoundSpan& s : spans)
         parts << QStringLiteral("%1 ms at %2 ms")
                      .arg(ms(s.length()), 0, 'f', 1)
                      .arg(ms(s.begin), 0, 'f', 1);
@@ -69,18 +69,18 @@ private Q_SLOTS:
 
 private:
     QString m_sink;
-    std::unique_ptr<TMonitorRecorder> m_recorder;
+    std::unique_ptr<MonitorRecorder> m_recorder;
 };
 
 void TestTonePlayback::initTestCase() {
-    m_sink = TMonitorRecorder::defaultSink();
+    m_sink = MonitorRecorder::defaultSink();
     if (m_sink.isEmpty())
         QSKIP("no PulseAudio server answers (pactl get-default-sink failed); scripts/test.sh "
               "starts one with a null sink");
 }
 
 void TestTonePlayback::init() {
-    m_recorder = std::make_unique<TMonitorRecorder>(m_sink);
+    m_recorder = std::make_unique<MonitorRecorder>(m_sink);
     QString why;
     QVERIFY2(m_recorder->start(&why), qPrintable(why));
 }
@@ -91,22 +91,22 @@ void TestTonePlayback::cleanup() {
 
 void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps_data() {
     QTest::addColumn<int>("value");
-    for (const TToneNote& note : kToneNotes)
+    for (const ToneNote& note : kToneNotes)
         QTest::newRow(note.note.data()) << note.value;
 }
 
 void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
     QFETCH(int, value);
-    TTonePlayer player;
-    QVERIFY(player.Play(LoadToneClip(value)));
+    TonePlayer player;
+    QVERIFY(player.play(loadToneClip(value)));
     QTest::qWait(400);
-    player.Stop();
+    player.stop();
     QTest::qWait(150);
     const QList<qint16> s = m_recorder->stop();
 
-    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));
-    const TSpan tone = spans.first();
+    const SoundSpan tone = spans.first();
     QVERIFY2(tone.length() > frames(300ms), qPrintable(describe(spans)));
 
     // Pitch over the steady middle, some 40 loops of the clip.
@@ -130,25 +130,25 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
 void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
     // As the program does on a landing: Play, and a 500 ms timer that calls Stop.
     constexpr int value = 6; // A4: the steepest wave, the harshest cut if there were one
-    TTonePlayer player;
+    TonePlayer player;
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     stopTimer.setTimerType(Qt::PreciseTimer);
     qsizetype stopAt = 0;
     connect(&stopTimer, &QTimer::timeout, this, [&] {
-        player.Stop();
+        player.stop();
         stopAt = m_recorder->position();
     });
     const qsizetype playAt = m_recorder->position();
-    player.Play(LoadToneClip(value));
+    player.play(loadToneClip(value));
     stopTimer.start(500ms);
     QTest::qWait(800);
     const QList<qint16> s = m_recorder->stop();
 
     // Duration between the half-amplitude points of its rise and of its fade.
-    const QList<TSpan> spans = soundSpans(s, kTonePeak / 2, kQuiet);
+    const QList<SoundSpan> spans = soundSpans(s, kTonePeak / 2, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));
-    const TSpan tone = spans.first();
+    const SoundSpan tone = spans.first();
     qInfo("heard %.1f ms; onset %.1f ms after Play, end %.1f ms after Stop (both at most: the "
           "recording lags by parec's latency)",
           ms(tone.length()), ms(tone.begin - playAt), ms(tone.end - stopAt));
@@ -166,7 +166,7 @@ void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
         --lastSound;
     const double fadeMs = ms(lastSound - lastLoud);
     const double stopFadeMs =
-        std::chrono::duration<double, std::milli>(TTonePlayer::kStopFade).count();
+        std::chrono::duration<double, std::milli>(TonePlayer::kStopFade).count();
     const double halfCycleMs = 500.0 / hzOf(value);
     QVERIFY2(fadeMs >= 0.5 * stopFadeMs && fadeMs <= stopFadeMs + halfCycleMs,
              qPrintable(QStringLiteral("from full to silent in %1 ms").arg(fadeMs)));
@@ -194,16 +194,16 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
     QFETCH(bool, stopFirst);
     // A4 then C4: periods of 100.2 and 168.6 samples, easy to tell apart cycle by cycle.
     constexpr int first = 6, second = 1;
-    TTonePlayer player;
-    player.Play(LoadToneClip(first));
+    TonePlayer player;
+    player.play(loadToneClip(first));
     QTest::qWait(300);
     if (stopFirst) {
-        player.Stop();
+        player.stop();
         QTest::qWait(300);
     }
-    player.Play(LoadToneClip(second));
+    player.play(loadToneClip(second));
     QTest::qWait(300);
-    player.Stop();
+    player.stop();
     QTest::qWait(200);
     const QList<qint16> s = m_recorder->stop();
 
@@ -235,7 +235,7 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
                  qPrintable(QStringLiteral("a cycle of the first tone at %1 ms")
                                 .arg(ms(qsizetype(crossings[i])))));
 
-    const QList<TSpan> spans = soundSpans(s, kSounding, kQuiet);
+    const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QVERIFY2(spans.size() == (stopFirst ? 2 : 1), qPrintable(describe(spans)));
     if (stopFirst) {
         // The second tone starts afresh on its zero crossing; the window above is its start.

@@ -20,27 +20,27 @@ private:
 };
 
 void TestToneRestartedServer::initTestCase() {
-    if (!TPulseServer::available())
+    if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
     m_socket = m_dir.filePath(QStringLiteral("pulse/native"));
     qputenv("PULSE_SERVER", QByteArray("unix:") + m_socket.toLocal8Bit());
 }
 
 void TestToneRestartedServer::playSoundsAgainAfterServerRestart() {
-    const QString sink = QString::fromLatin1(TPulseServer::kSink);
+    const QString sink = QString::fromLatin1(PulseServer::kSink);
     QString why;
-    auto server = std::make_unique<TPulseServer>(m_socket);
+    auto server = std::make_unique<PulseServer>(m_socket);
     QVERIFY2(server->start(&why), qPrintable(why));
-    TTonePlayer player;
+    TonePlayer player;
     QVERIFY(heardPitch(player, sink, 6) > 0);
 
     server.reset();
     // A landing while the server is away: silent, and the player notices the lost stream.
-    player.Play(LoadToneClip(2));
+    player.play(loadToneClip(2));
     QTest::qWait(200);
-    player.Stop();
+    player.stop();
     QElapsedTimer sinceRestart;
-    server = std::make_unique<TPulseServer>(m_socket);
+    server = std::make_unique<PulseServer>(m_socket);
     QVERIFY2(server->start(&why), qPrintable(why));
     sinceRestart.start();
 

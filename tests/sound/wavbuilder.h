@@ -27,7 +27,7 @@ inline QByteArray chunk(const char (&tag)[5], const QByteArray& body) {
     return c;
 }
 
-struct TFmt {
+struct Fmt {
     quint16 format = 1;
     quint16 channels = 1;
     quint32 rate = 1000;
@@ -38,7 +38,7 @@ struct TFmt {
     int blockAlign = -1;
 };
 
-inline QByteArray fmt(const TFmt& f) {
+inline QByteArray fmt(const Fmt& f) {
     const quint16 align =
         f.blockAlign >= 0 ? quint16(f.blockAlign) : quint16(f.channels * f.bits / 8);
     const quint32 byteRate = f.byteRate >= 0 ? quint32(f.byteRate) : f.rate * align;
@@ -60,7 +60,7 @@ inline QByteArray riff(const QByteArray& chunks) {
 
 // A well-formed image of `s`, interleaved when `channels` > 1.
 inline QByteArray pcm16(const QList<qint16>& s, quint32 rate = 1000, quint16 channels = 1) {
-    TFmt f;
+    Fmt f;
     f.rate = rate;
     f.channels = channels;
     return riff(fmt(f) + chunk("data", samples(s)));

@@ -22,29 +22,29 @@ inline constexpr float kHalfEdge = 3;
 // Smaller blobs are anti-aliasing crumbs, not pips: a pip covers hundreds of pixels here.
 inline constexpr int kMinBlobPixels = 20;
 
-enum class TPixelClass { Other, Dark, Red };
+enum class PixelClass { Other, Dark, Red };
 
-inline TPixelClass classify(QRgb p) {
+inline PixelClass classify(QRgb p) {
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
     if (r < 80 && g < 80 && b < 80)
-        return TPixelClass::Dark;
+        return PixelClass::Dark;
     if (r > 120 && r > 2 * g && r > 2 * b)
-        return TPixelClass::Red;
-    return TPixelClass::Other;
+        return PixelClass::Red;
+    return PixelClass::Other;
 }
 
-struct TBlobCount {
+struct BlobCount {
     int Dark = 0, Red = 0;
 };
 
-inline TBlobCount countBlobs(const QImage& image, const QPolygonF& region) {
+inline BlobCount countBlobs(const QImage& image, const QPolygonF& region) {
     const int w = image.width(), h = image.height();
     std::vector<char> seen(static_cast<std::size_t>(w * h), 0);
-    TBlobCount count;
+    BlobCount count;
     for (int y0 = 0; y0 < h; ++y0) {
         for (int x0 = 0; x0 < w; ++x0) {
-            const TPixelClass cls = classify(image.pixel(x0, y0));
-            if (cls == TPixelClass::Other || seen[static_cast<std::size_t>(y0 * w + x0)])
+            const PixelClass cls = classify(image.pixel(x0, y0));
+            if (cls == PixelClass::Other || seen[static_cast<std::size_t>(y0 * w + x0)])
                 continue;
             // Flood fill, 4-connected.
             int pixels = 0;
@@ -68,7 +68,7 @@ inline TBlobCount countBlobs(const QImage& image, const QPolygonF& region) {
                 }
             }
             if (pixels >= kMinBlobPixels && region.containsPoint(sum / pixels, Qt::OddEvenFill))
-                ++(cls == TPixelClass::Dark ? count.Dark : count.Red);
+                ++(cls == PixelClass::Dark ? count.Dark : count.Red);
         }
     }
     return count;
@@ -88,14 +88,14 @@ inline QRect silhouette(const QImage& image) {
 
 // The flat part of the face whose outward axis (in world terms, sign included) is `axis`, as
 // seen through `camera` in a view of `size` logical pixels drawn at `dpr` device pixels each.
-inline QPolygonF faceRegion(const TCamera& camera, QSizeF size, qreal dpr, QVector3D axis) {
+inline QPolygonF faceRegion(const Camera& camera, QSizeF size, qreal dpr, QVector3D axis) {
     const QVector3D centre = axis * kHalfEdge;
     // Two directions across the face.
     const QVector3D u = std::abs(axis.x()) > 0 ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0);
     const QVector3D v = QVector3D::crossProduct(axis, u);
     QPolygonF polygon;
     for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        polygon << camera.Project(centre + (u * a + v * b) * kFlatHalf, size).value() * dpr;
+        polygon << camera.project(centre + (u * a + v * b) * kFlatHalf, size).value() * dpr;
     return polygon;
 }
 

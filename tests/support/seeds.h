@@ -6,11 +6,11 @@
 
 #include "random.h"
 
-inline std::uint64_t SeedForFirstFace(int value) {
+inline std::uint64_t seedForFirstFace(int value) {
     for (std::uint64_t seed = 0;; ++seed) {
-        TRandom r;
-        r.RandSeed(seed);
-        if (r.Random(6) + 1 == value)
+        RandomSource r;
+        r.seed(seed);
+        if (r.bounded(6) + 1 == value)
             return seed;
     }
 }

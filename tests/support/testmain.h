@@ -1,6 +1,6 @@
 #pragma once
 // QTEST_MAIN and QTEST_GUILESS_MAIN for tests that play tones in their own process: the same
-// set-up, but the process ends through ExitSkippingLibraryTeardown, so that Qt's audio engine
+// set-up, but the process ends through exitSkippingLibraryTeardown, so that Qt's audio engine
 // teardown at exit, which can abort inside libpulse (see processexit.h), never fails a test that
 // passed. `Application` is the application class the test needs.
 
@@ -17,5 +17,5 @@
         return QTest::qExec(&tc, argc, argv);                                                      \
     }                                                                                              \
     int main(int argc, char* argv[]) {                                                             \
-        ExitSkippingLibraryTeardown(runTests(argc, argv));                                         \
+        exitSkippingLibraryTeardown(runTests(argc, argv));                                         \
     }
