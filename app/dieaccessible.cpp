@@ -1,5 +1,7 @@
 #include "dieaccessible.h"
 
+#include "dieroller.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,10 +9,10 @@ namespace {
 
 struct Registration {
     QPointer<QWidget> view;
-    std::function<void()> roll;
+    QPointer<DieRoller> roller;
 };
 
-// One view per process: the program has one main form.
+// One view per process: the program has one main window.
 Registration& registration() {
     static Registration r;
     return r;
@@ -19,20 +21,20 @@ Registration& registration() {
 QAccessibleInterface* factory(const QString&, QObject* object) {
     Registration& r = registration();
     if (object && object == static_cast<QObject*>(r.view.data()))
-        return new DieAccessible(r.view, r.roll);
+        return new DieAccessible(r.view, r.roller);
     return nullptr;
 }
 
 } // namespace
 
-DieAccessible::DieAccessible(QWidget* view, std::function<void()> roll)
-    : QAccessibleWidget(view, QAccessible::Button), m_roll(std::move(roll)) {}
+DieAccessible::DieAccessible(QWidget* view, DieRoller* roller)
+    : QAccessibleWidget(view, QAccessible::Button), m_roller(roller) {}
 
 QStringList DieAccessible::actionNames() const { return {pressAction()}; }
 
 void DieAccessible::doAction(const QString& actionName) {
-    if (actionName == pressAction() && m_roll)
-        m_roll();
+    if (actionName == pressAction() && m_roller)
+        m_roller->roll();
 }
 
 QStringList DieAccessible::keyBindingsForAction(const QString& actionName) const {
@@ -41,11 +43,11 @@ QStringList DieAccessible::keyBindingsForAction(const QString& actionName) const
     return {};
 }
 
-void DieAccessible::install(QWidget* view, std::function<void()> roll) {
+void DieAccessible::install(QWidget* view, DieRoller* roller) {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
         return true;
     }();
     Q_UNUSED(installed);
-    registration() = {view, std::move(roll)};
+    registration() = {view, roller};
 }

@@ -3,21 +3,22 @@
 // action rolls it, named "Die" and described by the face it shows.
 
 #include <QAccessibleWidget>
+#include <QPointer>
 
-#include <functional>
+class DieRoller;
 
 class DieAccessible final : public QAccessibleWidget {
 public:
-    DieAccessible(QWidget* view, std::function<void()> roll);
+    DieAccessible(QWidget* view, DieRoller* roller);
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
 
-    // Registers the interface for `view`, which rolls through `roll`. Qt asks the factory only for
-    // objects it has no interface for yet, so the view is matched by its own pointer.
-    static void install(QWidget* view, std::function<void()> roll);
+    // Registers the interface for `view`, whose press action rolls `roller`. Qt asks the factory
+    // only for objects it has no interface for yet, so the view is matched by its own pointer.
+    static void install(QWidget* view, DieRoller* roller);
 
 private:
-    std::function<void()> m_roll;
+    QPointer<DieRoller> m_roller;
 };

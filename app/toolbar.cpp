@@ -1,59 +1,40 @@
 #include "toolbar.h"
 
-#include <QEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolBar>
 
-ToolBar::ToolBar(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(kDefaultHeight);
+namespace {
+
+void fixWidthFillHeight(QWidget* control, int width) {
+    control->setFixedWidth(width);
+    // Buttons and check boxes keep their hinted height by default; here they fill the bar.
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+} // namespace
+
+ToolBar::ToolBar(QMargins margins, int spacing, QWidget* parent)
+    : QWidget(parent), m_layout(new QHBoxLayout(this)) {
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The bar is painted over the 3D picture; it must cover it, not blend with it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(true);
-    if (parent)
-        parent->installEventFilter(this);
-    followParent();
+    m_layout->setContentsMargins(margins);
+    m_layout->setSpacing(spacing);
+    m_layout->addStretch();
 }
 
-void ToolBar::addControl(QWidget* control, Qt::AlignmentFlag align, QMargins margins, int width) {
-    Q_ASSERT_X(align == Qt::AlignLeft || align == Qt::AlignRight, "TToolBar::AddControl",
-               "a control aligns to the left or the right edge");
-    control->setParent(this);
-    m_controls.push_back({control, align, margins, width});
-    layoutControls();
+void ToolBar::addLeft(QWidget* control, int width) {
+    fixWidthFillHeight(control, width);
+    m_layout->insertWidget(m_leftCount++, control);
 }
 
-bool ToolBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        followParent();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ToolBar::followParent() {
-    if (auto* p = parentWidget())
-        setGeometry(0, 0, p->width(), height());
-}
-
-void ToolBar::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutControls();
-}
-
-void ToolBar::layoutControls() {
-    // Left-aligned controls stack from the left edge, right-aligned ones from the right edge.
-    int left = 0;
-    int right = width();
-    for (const Placed& p : m_controls) {
-        const int h = height() - p.margins.top() - p.margins.bottom();
-        if (p.align == Qt::AlignLeft) {
-            p.control->setGeometry(left + p.margins.left(), p.margins.top(), p.width, h);
-            left += p.margins.left() + p.width + p.margins.right();
-        } else {
-            right -= p.margins.right() + p.width;
-            p.control->setGeometry(right, p.margins.top(), p.width, h);
-            right -= p.margins.left();
-        }
-    }
+void ToolBar::addRight(QWidget* control, int width) {
+    fixWidthFillHeight(control, width);
+    m_layout->addWidget(control);
 }
 
 void ToolBar::paintEvent(QPaintEvent*) {

@@ -1,6 +1,6 @@
 // The floor: the least a program on Zarvel's stack can do, so that Zarvel's figures can be read as
 // a ratio to what the stack itself costs. A Qt Widgets window of Zarvel's size holding one
-// QOpenGLWidget with Zarvel's surface format (openGL 3.3 core, 24-bit depth, 4 samples).
+// QOpenGLWidget with Zarvel's surface format (OpenGL 3.3 core, 24-bit depth, 4 samples).
 //
 //   zarvel_floor clear   clears to Zarvel's background once per expose and never draws again
 //   zarvel_floor spin    redraws a lit sphere on a 10 ms timer, Zarvel's frame clock, for ever
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr QSize kWindowSize{400, 500};
-constexpr float kBackground[] = {0xAF / 255.0f, 0xEE / 255.0f, 0xEE / 255.0f, 1}; // paleTurquoise
+constexpr float kBackground[] = {0xAF / 255.0f, 0xEE / 255.0f, 0xEE / 255.0f, 1}; // PaleTurquoise
 constexpr std::chrono::milliseconds kFrameInterval{10};
 constexpr int kSegments = 32, kRings = 24; // about the vertex count of Zarvel's die and pips
 constexpr float kDegreesPerFrame = 2;

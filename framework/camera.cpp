@@ -22,14 +22,14 @@ QMatrix4x4 Camera::viewMatrix() const { return cameraToEye() * worldMatrix().inv
 
 QMatrix4x4 Camera::projectionMatrix(float aspect) const {
     QMatrix4x4 m;
-    m.perspective(fieldOfView, aspect, nearPlane, farPlane);
+    m.perspective(m_fieldOfView, aspect, m_nearPlane, m_farPlane);
     return m;
 }
 
 Ray Camera::rayThrough(QPointF viewPos, QSizeF viewSize) const {
     const double ndcX = 2.0 * viewPos.x() / viewSize.width() - 1.0;
     const double ndcY = 1.0 - 2.0 * viewPos.y() / viewSize.height();
-    const double halfHeight = std::tan(qDegreesToRadians(static_cast<double>(fieldOfView)) / 2.0);
+    const double halfHeight = std::tan(qDegreesToRadians(static_cast<double>(m_fieldOfView)) / 2.0);
     const double aspect = viewSize.width() / viewSize.height();
     const QVector3D inEye(static_cast<float>(ndcX * halfHeight * aspect),
                           static_cast<float>(ndcY * halfHeight), -1.0f);
@@ -45,4 +45,11 @@ std::optional<QPointF> Camera::project(const QVector3D& world, QSizeF viewSize) 
     const double ndcX = clip.x() / clip.w();
     const double ndcY = clip.y() / clip.w();
     return QPointF((ndcX + 1.0) / 2.0 * viewSize.width(), (1.0 - ndcY) / 2.0 * viewSize.height());
+}
+
+void Camera::setLens(float fieldOfViewDegrees, float nearPlane, float farPlane) {
+    m_fieldOfView = fieldOfViewDegrees;
+    m_nearPlane = nearPlane;
+    m_farPlane = farPlane;
+    changed();
 }

@@ -21,10 +21,11 @@ public:
     explicit Camera(QObject* parent = nullptr) : Object3D(parent) {}
 
     // Vertical field of view in degrees; the horizontal one follows the view's aspect ratio.
-    float fieldOfView = 45;
+    float fieldOfView() const { return m_fieldOfView; }
     // Distances in scene units from the eye to the nearest and farthest depth drawn.
-    float nearPlane = 1;
-    float farPlane = 1000;
+    float nearPlane() const { return m_nearPlane; }
+    float farPlane() const { return m_farPlane; }
+    void setLens(float fieldOfViewDegrees, float nearPlane, float farPlane);
 
     QVector3D eyePosition() const;
     // World to an eye space that looks along -Z with +Y up, the frame projections expect.
@@ -36,4 +37,9 @@ public:
     Ray rayThrough(QPointF viewPos, QSizeF viewSize) const;
     // Where a world point appears in the view; nullopt for a point level with or behind the eye.
     std::optional<QPointF> project(const QVector3D& world, QSizeF viewSize) const;
+
+private:
+    float m_fieldOfView = 45;
+    float m_nearPlane = 1;
+    float m_farPlane = 1000;
 };

@@ -14,11 +14,23 @@ class Material : public QObject {
 public:
     explicit Material(QObject* parent = nullptr) : QObject(parent) {}
 
-    QColor diffuse = QColor::fromRgba(0xFFFFFFFF);
-    QColor ambient = QColor::fromRgba(0xFF202020);
-    QColor specular = QColor::fromRgba(0xFF606060);
-    // Fully transparent black: the surface gives off no light of its own.
-    QColor emissive = QColor::fromRgba(0x00000000);
+    QColor diffuse() const { return m_diffuse; }
+    void setDiffuse(const QColor& color) { m_diffuse = color; }
+    QColor ambient() const { return m_ambient; }
+    void setAmbient(const QColor& color) { m_ambient = color; }
+    QColor specular() const { return m_specular; }
+    void setSpecular(const QColor& color) { m_specular = color; }
+    QColor emissive() const { return m_emissive; }
+    void setEmissive(const QColor& color) { m_emissive = color; }
     // Blinn-Phong exponent: larger is a smaller, sharper highlight.
-    float shininess = 30;
+    float shininess() const { return m_shininess; }
+    void setShininess(float exponent) { m_shininess = exponent; }
+
+private:
+    QColor m_diffuse = QColor::fromRgba(0xFFFFFFFF);
+    QColor m_ambient = QColor::fromRgba(0xFF202020);
+    QColor m_specular = QColor::fromRgba(0xFF606060);
+    // Fully transparent black: the surface gives off no light of its own.
+    QColor m_emissive = QColor::fromRgba(0x00000000);
+    float m_shininess = 30;
 };

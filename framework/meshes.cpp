@@ -2,7 +2,7 @@
 
 MeshNode::MeshNode(std::shared_ptr<const MeshData> data, QObject* parent)
     : Object3D(parent), m_data(std::move(data)) {
-    Q_ASSERT_X(m_data, "TCustomMesh", "mesh data must not be null");
+    Q_ASSERT_X(m_data, "MeshNode", "mesh data must not be null");
 }
 
 void MeshNode::setSize(const QVector3D& size) {

@@ -22,12 +22,6 @@ public:
     // a 6-unit cube sits on its face whatever the cube's size.
     QVector3D size() const { return m_size; }
     void setSize(const QVector3D& size);
-    float width() const { return m_size.x(); }
-    float height() const { return m_size.y(); }
-    float depth() const { return m_size.z(); }
-    void setWidth(float width) { setSize({width, m_size.y(), m_size.z()}); }
-    void setHeight(float height) { setSize({m_size.x(), height, m_size.z()}); }
-    void setDepth(float depth) { setSize({m_size.x(), m_size.y(), depth}); }
 
     // Not owned. Null, or a material that has been deleted, draws with a default material.
     Material* material() const { return m_material; }

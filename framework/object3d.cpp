@@ -63,7 +63,9 @@ void Object3D::setRotationAngle(Axis axis, float degrees) {
     const int i = static_cast<int>(axis);
     const float delta = reduceDegrees(degrees - m_angles[i]);
     if (delta == 0) {
-        m_angles[i] = degrees;
+        // Left unreduced, a spin's last write could keep 16110 and send the next spin 44 turns
+        // backwards from it.
+        m_angles[i] = reduceDegrees(degrees);
         return;
     }
     if (m_turnAxis != axis) {
@@ -110,50 +112,12 @@ const QMatrix4x4& Object3D::worldMatrix() const {
     return m_world;
 }
 
-std::optional<FloatProperty> Object3D::findFloatProperty(QStringView path) {
-    const qsizetype dot = path.indexOf(u'.');
-    if (dot < 0)
-        return std::nullopt;
-    const QStringView group = path.first(dot);
-    const QStringView member = path.sliced(dot + 1);
-    int i = -1;
-    if (member == u"X")
-        i = 0;
-    else if (member == u"Y")
-        i = 1;
-    else if (member == u"Z")
-        i = 2;
-    if (i < 0)
-        return std::nullopt;
-    const auto axis = static_cast<Axis>(i);
-
-    if (group == u"RotationAngle")
-        return FloatProperty{[this, axis] { return rotationAngle(axis); },
-                              [this, axis](float v) { setRotationAngle(axis, v); }};
-    if (group == u"Position")
-        return FloatProperty{[this, i] { return m_position[i]; },
-                              [this, i](float v) {
-                                  QVector3D p = m_position;
-                                  p[i] = v;
-                                  setPosition(p);
-                              }};
-    if (group == u"Scale")
-        return FloatProperty{[this, i] { return m_scale[i]; },
-                              [this, i](float v) {
-                                  QVector3D s = m_scale;
-                                  s[i] = v;
-                                  setScale(s);
-                              }};
-    return std::nullopt;
-}
-
 void Object3D::changed() {
     markWorldDirty();
     Object3D* root = this;
     while (root->m_parent3D)
         root = root->m_parent3D;
-    if (root->onSceneChanged)
-        root->onSceneChanged();
+    Q_EMIT root->sceneChanged();
 }
 
 void Object3D::markWorldDirty() {

@@ -9,8 +9,6 @@
 // - A node's local transform scales, then rotates, then translates a point; its world transform is
 //   its local transform followed by its parent's world transform. With Qt's column-vector matrices
 //   that is world = parent.world * local; with row vectors it reads local x parent.world.
-// - Member names of components are pascalCase (rotationAngle, hitTest, onMouseDown) so that the
-//   scene reads the same in code as in its description; plumbing below them is camelCase.
 //
 // Ownership: a node is a QObject and its QObject parent owns it. The 3D children of a node are the
 // Object3D children among its QObject children, kept in creation order.
@@ -21,51 +19,12 @@
 #include <QVector3D>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <vector>
 
 class MeshNode;
 
 enum class Axis { X = 0, Y = 1, Z = 2 };
-
-// Mouse buttons and the modifier/button set held at a press.
-enum class MouseButton { Left, Right, Middle };
-enum class ShiftFlag : unsigned {
-    Shift = 1u << 0,
-    Alt = 1u << 1,
-    Ctrl = 1u << 2,
-    Left = 1u << 3,
-    Right = 1u << 4,
-    Middle = 1u << 5,
-};
-class ShiftState {
-public:
-    constexpr ShiftState() = default;
-    constexpr ShiftState(std::initializer_list<ShiftFlag> flags) {
-        for (ShiftFlag f : flags)
-            m_bits |= static_cast<unsigned>(f);
-    }
-    constexpr bool contains(ShiftFlag f) const { return (m_bits & static_cast<unsigned>(f)) != 0; }
-    constexpr ShiftState& operator|=(ShiftFlag f) {
-        m_bits |= static_cast<unsigned>(f);
-        return *this;
-    }
-    constexpr bool operator==(const ShiftState&) const = default;
-
-private:
-    unsigned m_bits = 0;
-};
-
-class Object3D;
-using MouseHandler3D = std::function<void(Object3D* sender, MouseButton button, ShiftState Shift,
-                                         float X, float Y, QVector3D rayPos, QVector3D rayDir)>;
-
-// One float property of a node, resolved from a dotted path such as "rotationAngle.Z".
-struct FloatProperty {
-    std::function<float()> get;
-    std::function<void(float)> set;
-};
 
 // Reduces an angle in degrees into [0, 360).
 float reduceDegrees(float degrees);
@@ -89,8 +48,10 @@ public:
     void setScale(const QVector3D& scale);
 
     // Rotation angles, degrees. Writing one angle turns the node about that local axis by the
-    // change, reduced into [0, 360); a change that reduces to 0 leaves the node as it is. After a
-    // write that turned the node the stored angle is itself reduced, so 450 reads back as 90.
+    // change, reduced into [0, 360); a change that reduces to 0 leaves the node as it is. The
+    // stored angle is always kept reduced, so 450 reads back as 90 and an angle driven to 16110
+    // reads back as 270 even when the write that ended there turned nothing (an animation's last
+    // tick landing on a value its previous tick had already reached).
     QVector3D rotationAngle() const { return {m_angles[0], m_angles[1], m_angles[2]}; }
     float rotationAngle(Axis axis) const { return m_angles[static_cast<int>(axis)]; }
     void setRotationAngle(Axis axis, float degrees);
@@ -106,20 +67,21 @@ public:
     // Cached behind a dirty flag that any change of this node or an ancestor raises.
     const QMatrix4x4& worldMatrix() const;
 
-    // Resolves "Position.X", "Scale.Y", "rotationAngle.Z" and the like; nullopt for any other
-    // path, so a caller can never write to the wrong property.
-    std::optional<FloatProperty> findFloatProperty(QStringView path);
-
-    // Whether this object takes presses. Nodes that draw nothing never do.
-    bool hitTest = false;
-    MouseHandler3D onMouseDown;
+    // Whether this object takes presses (see picking.h). Nodes that draw nothing never do.
+    bool takesPresses() const { return m_takesPresses; }
+    void setTakesPresses(bool takes) { m_takesPresses = takes; }
 
     // For the renderer and the picker; plain nodes have no mesh.
     virtual MeshNode* asMesh() { return nullptr; }
 
-    // Called on the scene root whenever anything below it changed, so a view can schedule one
-    // repaint. Only the root's callback is used.
-    std::function<void()> onSceneChanged;
+Q_SIGNALS:
+    // A press picked this object (see Viewport3D). `button` went down; `buttons` are all that are
+    // held, that one included.
+    void pressed(Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers);
+    // Emitted by the scene's root whenever anything below it changed, so a view can schedule one
+    // repaint.
+    void sceneChanged();
 
 protected:
     void changed();
@@ -142,6 +104,8 @@ private:
     std::optional<Axis> m_turnAxis;
     float m_turnBaseAngle = 0;
     QQuaternion m_orientation;
+
+    bool m_takesPresses = false;
 
     mutable QMatrix4x4 m_world;
     mutable bool m_worldDirty = true;

@@ -41,7 +41,7 @@ std::optional<PickHit> pickBelow(Object3D* node, const Ray& ray) {
         if (hit && (!best || hit->distance < best->distance))
             best = hit;
     }
-    if (best || !node->hitTest)
+    if (best || !node->takesPresses())
         return best;
     MeshNode* mesh = node->asMesh();
     if (!mesh)

@@ -6,7 +6,7 @@
 // - Its children are tested before the node itself.
 // - Once the ray has met a descendant that takes presses, the node itself is not tested: a part
 //   that takes presses stands for its owner even where the owner's own surface is nearer.
-// - Nodes that do not take presses (hitTest false, or nothing to draw) are skipped, but their
+// - Nodes that do not take presses (takesPresses() false, or nothing to draw) are skipped, but their
 //   children are tested.
 // - Among the hits that remain, the nearest to the ray's origin wins.
 

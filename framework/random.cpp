@@ -12,7 +12,7 @@ void RandomSource::seedFromClock() {
 }
 
 int RandomSource::bounded(int n) {
-    Q_ASSERT_X(n > 0, "TRandom::Random", "the range 0..n-1 must not be empty");
+    Q_ASSERT_X(n > 0, "RandomSource::bounded", "the range 0..n-1 must not be empty");
     if (n <= 0)
         return 0;
     // The standard distribution rejects the engine's surplus values instead of folding them.

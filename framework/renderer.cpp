@@ -59,7 +59,7 @@ struct Renderer::GpuMesh {
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    Q_ASSERT_X(!m_program && m_meshes.empty(), "TRenderer",
+    Q_ASSERT_X(!m_program && m_meshes.empty(), "Renderer",
                "destroyed holding GL objects: Release() was not called with its context current");
 }
 
@@ -168,11 +168,11 @@ void Renderer::drawMesh(const MeshNode& mesh) {
     const Material& material = own ? *own : defaultMaterial();
     m_program->setUniformValue(m_uniforms.model, model);
     m_program->setUniformValue(m_uniforms.normalMatrix, model.normalMatrix());
-    m_program->setUniformValue(m_uniforms.diffuse, rgb(material.diffuse));
-    m_program->setUniformValue(m_uniforms.ambient, rgb(material.ambient));
-    m_program->setUniformValue(m_uniforms.specular, rgb(material.specular));
-    m_program->setUniformValue(m_uniforms.emissive, rgba(material.emissive));
-    m_program->setUniformValue(m_uniforms.shininess, material.shininess);
+    m_program->setUniformValue(m_uniforms.diffuse, rgb(material.diffuse()));
+    m_program->setUniformValue(m_uniforms.ambient, rgb(material.ambient()));
+    m_program->setUniformValue(m_uniforms.specular, rgb(material.specular()));
+    m_program->setUniformValue(m_uniforms.emissive, rgba(material.emissive()));
+    m_program->setUniformValue(m_uniforms.shininess, material.shininess());
     // A mirroring placement turns the outward winding inside out.
     m_gl->glFrontFace(model.determinant() < 0 ? GL_CW : GL_CCW);
     gpu.vao.bind();

@@ -33,7 +33,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Needs `context` current. False, with the reason, when it cannot run the shaders (no
-    // openGL 3.3 core profile, or they do not build); the renderer then stays unready.
+    // OpenGL 3.3 core profile, or they do not build); the renderer then stays unready.
     bool initialize(QOpenGLContext* context, QString* whyNot);
     bool ready() const { return m_program != nullptr; }
     void release();

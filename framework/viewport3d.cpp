@@ -14,38 +14,6 @@ namespace {
 constexpr int kDepthBits = 24;
 constexpr auto kRequiredVersion = std::make_pair(3, 3);
 
-std::optional<MouseButton> toButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return MouseButton::Left;
-    case Qt::RightButton:
-        return MouseButton::Right;
-    case Qt::MiddleButton:
-        return MouseButton::Middle;
-    default:
-        return std::nullopt;
-    }
-}
-
-ShiftState toShift(const QMouseEvent& event) {
-    ShiftState shift;
-    const Qt::MouseButtons buttons = event.buttons();
-    if (buttons & Qt::LeftButton)
-        shift |= ShiftFlag::Left;
-    if (buttons & Qt::RightButton)
-        shift |= ShiftFlag::Right;
-    if (buttons & Qt::MiddleButton)
-        shift |= ShiftFlag::Middle;
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ShiftFlag::Shift;
-    if (modifiers & Qt::AltModifier)
-        shift |= ShiftFlag::Alt;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ShiftFlag::Ctrl;
-    return shift;
-}
-
 QString describe(const QSurfaceFormat& format) {
     const bool core = format.profile() == QSurfaceFormat::CoreProfile;
     return QStringLiteral("OpenGL %1.%2 %3")
@@ -63,18 +31,16 @@ bool isRequired(const QSurfaceFormat& format) {
 Viewport3D::Viewport3D(QWidget* parent)
     : QOpenGLWidget(parent), m_root(new TransformNode(this)), m_renderer(std::make_unique<Renderer>()) {
     m_root->setObjectName(QStringLiteral("Root"));
-    setFormat(requiredFormat());
+    setFormat(requiredFormat(m_samples));
 
     // The camera rig is the view's own: it is not part of the scene, so it is neither drawn nor
     // picked, and scene changes never move it.
-    auto* pivot = new TransformNode(this);
-    pivot->setObjectName(QStringLiteral("CameraPivot"));
-    pivot->setRotationAngle(Axis::X, -kCameraElevationDegrees);
-    m_camera = new Camera(pivot);
+    m_cameraPivot = new TransformNode(this);
+    m_cameraPivot->setObjectName(QStringLiteral("CameraPivot"));
+    m_camera = new Camera(m_cameraPivot);
     m_camera->setObjectName(QStringLiteral("Camera"));
-    m_camera->setPosition({0, 0, -kCameraDistance});
 
-    m_root->onSceneChanged = [this] { update(); };
+    connect(m_root, &Object3D::sceneChanged, this, qOverload<>(&QWidget::update));
 }
 
 Viewport3D::~Viewport3D() {
@@ -83,14 +49,32 @@ Viewport3D::~Viewport3D() {
     // Viewport3D; it must not call back into releaseGL then.
     if (QOpenGLContext* gl = context())
         disconnect(gl, nullptr, this, nullptr);
-    m_root->onSceneChanged = nullptr;
+    disconnect(m_root, nullptr, this, nullptr);
 }
 
-void Viewport3D::setColor(const QColor& color) {
-    if (color == m_color)
+void Viewport3D::setBackgroundColor(const QColor& color) {
+    if (color == m_background)
         return;
-    m_color = color;
+    m_background = color;
     update();
+}
+
+void Viewport3D::setCameraPlacement(float distance, float elevationDegrees) {
+    m_cameraPivot->resetRotationAngle();
+    m_cameraPivot->setRotationAngle(Axis::X, -elevationDegrees);
+    m_camera->setPosition({0, 0, -distance});
+    update();
+}
+
+void Viewport3D::setCameraLens(float fieldOfViewDegrees, float nearPlane, float farPlane) {
+    m_camera->setLens(fieldOfViewDegrees, nearPlane, farPlane);
+    update();
+}
+
+void Viewport3D::setSampleCount(int samples) {
+    m_samples = samples;
+    if (!context())
+        setFormat(requiredFormat(m_samples));
 }
 
 Ray Viewport3D::pickRay(QPointF widgetPos) const {
@@ -106,13 +90,13 @@ Object3D* Viewport3D::objectAt(QPointF widgetPos) const {
     return hit ? hit->object : nullptr;
 }
 
-QSurfaceFormat Viewport3D::requiredFormat() {
+QSurfaceFormat Viewport3D::requiredFormat(int samples) {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(kRequiredVersion.first, kRequiredVersion.second);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(kDepthBits);
-    format.setSamples(kSamples);
+    format.setSamples(samples);
     return format;
 }
 
@@ -125,8 +109,7 @@ bool Viewport3D::probeOpenGL(QString* whyNot) {
     // The samples belong to the view's framebuffer object, not to its context (QOpenGLWidget
     // moves them there), so the probe asks for none: a multisampled offscreen surface made
     // llvmpipe set up a 4-sample pbuffer the program never uses, 65 ms of its start-up.
-    QSurfaceFormat format = requiredFormat();
-    format.setSamples(0);
+    const QSurfaceFormat format = requiredFormat();
     QOpenGLContext context;
     context.setFormat(format);
     if (!context.create())
@@ -175,7 +158,7 @@ void Viewport3D::initializeGL() {
     }
     // Said once per cause, not at every attempt.
     if (why != m_glError)
-        qWarning("TViewport3D: drawing nothing: %s", qUtf8Printable(why));
+        qWarning("Viewport3D: drawing nothing: %s", qUtf8Printable(why));
     m_glError = why;
 }
 
@@ -192,7 +175,7 @@ void Viewport3D::paintGL() {
     if (m_inResize && !(window && window->isExposed()))
         return;
     ++m_framesDrawn;
-    m_renderer->render(m_root, *m_camera, m_color, size());
+    m_renderer->render(m_root, *m_camera, m_background, size());
 }
 
 void Viewport3D::resizeEvent(QResizeEvent* event) {
@@ -205,19 +188,10 @@ void Viewport3D::resizeEvent(QResizeEvent* event) {
 }
 
 bool Viewport3D::dispatchPress(const QMouseEvent& event, QPointF widgetPos) {
-    const auto button = toButton(event.button());
-    if (!button)
-        return false;
     const auto hit = pickAt(widgetPos);
     if (!hit)
         return false;
-    // A copy, so that a handler may replace or clear its own onMouseDown while it runs.
-    const MouseHandler3D handler = hit->object->onMouseDown;
-    if (handler) {
-        const Ray ray = pickRay(widgetPos);
-        handler(hit->object, *button, toShift(event), static_cast<float>(widgetPos.x()),
-                static_cast<float>(widgetPos.y()), ray.origin, ray.direction);
-    }
+    Q_EMIT hit->object->pressed(event.button(), event.buttons(), event.modifiers());
     return true;
 }
 
@@ -234,7 +208,7 @@ bool Viewport3D::event(QEvent* event) {
     // context made again after a move to another window would have no multisampling. Between the
     // old context's end and the next show the format can be set again.
     if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !context())
-        setFormat(requiredFormat());
+        setFormat(requiredFormat(m_samples));
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
         watchWidgets(static_cast<QChildEvent*>(event)->child());
     else if (event->type() == QEvent::ChildRemoved)

@@ -5,15 +5,14 @@
 // Scene: root() is the scene's root node; 3D objects are made as QObject children of it or of nodes
 // below it. Any change below it schedules one repaint; nothing is drawn while the scene is still.
 //
-// Camera, fixed: a camera node at (0, 0, -20) whose parent is turned -20 degrees about X at the
-// origin, so the eye is 20 units from the origin and 20 degrees above the horizontal plane, looking
-// at the origin; world +X points right on the screen. Vertical field of view 45 degrees, near 1,
-// far 1000; the horizontal extent follows the widget's aspect ratio.
+// Camera: the view's own, outside the scene, looking at the scene's origin from a distance and an
+// elevation its owner sets (setCameraPlacement); world +X points right on the screen. The
+// horizontal extent follows the widget's aspect ratio.
 //
 // Presses: a press is tested against the 3D objects before anything else, even when it lands on a
 // 2D child widget of the view (a toolbar drawn over the picture). The object picked (see picking.h)
-// gets it through its onMouseDown, or swallows it when it has none. Only a press that meets no 3D
-// object taking presses reaches the child widget, or the view itself.
+// emits Object3D::pressed and the press goes no further, whether anything listens or not. Only a
+// press that meets no 3D object taking presses reaches the child widget, or the view itself.
 
 #include <QColor>
 #include <QOpenGLWidget>
@@ -34,11 +33,6 @@ class Renderer;
 class Viewport3D : public QOpenGLWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultColor = 0xFFAFEEEE; // paleTurquoise, ARGB
-    static constexpr float kCameraDistance = 20;
-    static constexpr float kCameraElevationDegrees = 20;
-    static constexpr int kSamples = 4;
-
     explicit Viewport3D(QWidget* parent = nullptr);
     ~Viewport3D() override;
 
@@ -46,8 +40,19 @@ public:
     const Camera& camera() const { return *m_camera; }
 
     // Background: every frame starts with the colour buffer cleared to it.
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color);
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor& color);
+
+    // The eye `distance` scene units from the origin, `elevationDegrees` above the horizontal
+    // plane through it, looking at it.
+    void setCameraPlacement(float distance, float elevationDegrees);
+    // See Camera::setLens.
+    void setCameraLens(float fieldOfViewDegrees, float nearPlane, float farPlane);
+
+    // Samples per pixel of the view's framebuffer. Takes effect when the view's GL context is made
+    // (before it is first shown, or after it moves to another window).
+    int sampleCount() const { return m_samples; }
+    void setSampleCount(int samples);
 
     // The ray from the eye through a point given in widget coordinates.
     Ray pickRay(QPointF widgetPos) const;
@@ -55,10 +60,10 @@ public:
     // The object a press at this point would go to; null when it would go to the 2D widgets.
     Object3D* objectAt(QPointF widgetPos) const;
 
-    // What the view asks of openGL: 3.3 core profile, a depth buffer and 4-sample multisampling.
-    static QSurfaceFormat requiredFormat();
-    // Makes a throw-away offscreen context of requiredFormat() without its samples and says
-    // whether it really is openGL 3.3 core or later; when not, *whyNot says what the driver gave
+    // What the view asks of OpenGL: 3.3 core profile, a depth buffer and `samples` per pixel.
+    static QSurfaceFormat requiredFormat(int samples = 0);
+    // Makes a throw-away offscreen context of requiredFormat() and says
+    // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
     // instead. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
 
@@ -88,8 +93,10 @@ private:
     bool dispatchPress(const QMouseEvent& event, QPointF widgetPos);
 
     Object3D* m_root;
+    TransformNode* m_cameraPivot;
     Camera* m_camera;
-    QColor m_color = QColor::fromRgba(kDefaultColor);
+    QColor m_background = Qt::black;
+    int m_samples = 0;
     std::unique_ptr<Renderer> m_renderer;
     QString m_glError;
     quint64 m_framesDrawn = 0;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct FaceAngle {
-    std::int32_t X; // degrees about the tumble node's X axis, used for faces 2 and 5
-    std::int32_t Y; // degrees about its Y axis, used for faces 1, 3, 4 and 6
+    std::int32_t x; // degrees about the tumble node's X axis, used for faces 2 and 5
+    std::int32_t y; // degrees about its Y axis, used for faces 1, 3, 4 and 6
 };
 
 inline constexpr int kFaceCount = 6;

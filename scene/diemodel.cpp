@@ -3,8 +3,8 @@
 namespace {
 
 constexpr float kHalfEdge = kDieEdge / 2;
-// The groups flatten the unit-sphere pips to half their depth along the face's axis.
-constexpr QVector3D kFaceGroupScale{1, 1, 0.5f};
+// The anchors flatten the unit-sphere pips to half their depth along the face's axis.
+constexpr QVector3D kFaceAnchorScale{1, 1, 0.5f};
 constexpr QVector3D kPipSize{1, 1, 1};
 // Pips sit on a 3 x 3 grid of this pitch around the face centre.
 constexpr float kPipPitch = 1.5f;
@@ -30,124 +30,130 @@ const QQuaternion kFacingZ;
 const QQuaternion kFacingY(kHalfSqrt2, kHalfSqrt2, 0, 0); // (scalar, x, y, z)
 const QQuaternion kFacingX(kHalfSqrt2, 0, kHalfSqrt2, 0);
 
-using GroupField = TransformNode* DieModel::*;
-using PipField = Sphere* DieModel::*;
-using TMaterialField = Material* DieModel::*;
-
-struct FaceGroupRow {
-    GroupField field = nullptr;
-    const char* name = nullptr;
-    QVector3D position;
-    const QQuaternion* orientation = nullptr;
-};
-
-const FaceGroupRow kFaceGroups[] = {
-    {&DieModel::Dummy1, "Dummy1", {0, 0, -kHalfEdge}, &kFacingZ},
-    {&DieModel::Dummy2, "Dummy2", {0, -kHalfEdge, 0}, &kFacingY},
-    {&DieModel::Dummy3, "Dummy3", {-kHalfEdge, 0, 0}, &kFacingX},
-    {&DieModel::Dummy4, "Dummy4", {kHalfEdge, 0, 0}, &kFacingX},
-    {&DieModel::Dummy5, "Dummy5", {0, kHalfEdge, 0}, &kFacingY},
-    {&DieModel::Dummy6, "Dummy6", {0, 0, kHalfEdge}, &kFacingZ},
-};
-
-struct PipRow {
-    PipField field;
+// Faces in order 1..6: each anchor's place and orientation, and the name it answers to.
+struct FaceAnchorRow {
     const char* name;
-    GroupField group;
-    // Grid steps from the face centre in the group's x and y.
+    QVector3D position;
+    const QQuaternion* orientation;
+};
+
+const FaceAnchorRow kFaceAnchorTable[] = {
+    {"Dummy1", {0, 0, -kHalfEdge}, &kFacingZ},
+    {"Dummy2", {0, -kHalfEdge, 0}, &kFacingY},
+    {"Dummy3", {-kHalfEdge, 0, 0}, &kFacingX},
+    {"Dummy4", {kHalfEdge, 0, 0}, &kFacingX},
+    {"Dummy5", {0, kHalfEdge, 0}, &kFacingY},
+    {"Dummy6", {0, 0, kHalfEdge}, &kFacingZ},
+};
+
+enum class PipColour { Red, Black };
+
+// Face by face: a face-n row comes n times, in pips[] order.
+struct PipRow {
+    const char* name;
+    int face;
+    // Grid steps from the face centre in the anchor's x and y.
     int stepX, stepY;
-    TMaterialField material;
+    PipColour colour;
     bool takesPresses;
 };
 
-constexpr auto kRedPip = &DieModel::LightMaterialSource2;
-constexpr auto kBlackPip = &DieModel::LightMaterialSource3;
-
 const PipRow kPipTable[] = {
-    {&DieModel::Sphere1, "Sphere1", &DieModel::Dummy1, 0, 0, kRedPip, false},
-    {&DieModel::Sphere2, "Sphere2", &DieModel::Dummy2, 1, 1, kBlackPip, false},
-    {&DieModel::Sphere3, "Sphere3", &DieModel::Dummy2, -1, -1, kBlackPip, false},
-    {&DieModel::Sphere4, "Sphere4", &DieModel::Dummy3, 1, 1, kBlackPip, false},
-    {&DieModel::Sphere5, "Sphere5", &DieModel::Dummy3, -1, -1, kBlackPip, false},
-    {&DieModel::Sphere6, "Sphere6", &DieModel::Dummy3, 0, 0, kBlackPip, false},
-    {&DieModel::Sphere7, "Sphere7", &DieModel::Dummy4, 1, 1, kBlackPip, false},
-    {&DieModel::Sphere8, "Sphere8", &DieModel::Dummy4, -1, -1, kBlackPip, false},
-    {&DieModel::Sphere9, "Sphere9", &DieModel::Dummy4, 1, -1, kBlackPip, false},
-    {&DieModel::Sphere10, "Sphere10", &DieModel::Dummy4, -1, 1, kBlackPip, true},
-    {&DieModel::Sphere11, "Sphere11", &DieModel::Dummy5, 1, 1, kBlackPip, false},
-    {&DieModel::Sphere12, "Sphere12", &DieModel::Dummy5, -1, -1, kBlackPip, false},
-    {&DieModel::Sphere13, "Sphere13", &DieModel::Dummy5, 1, -1, kBlackPip, false},
-    {&DieModel::Sphere14, "Sphere14", &DieModel::Dummy5, -1, 1, kBlackPip, false},
-    {&DieModel::Sphere15, "Sphere15", &DieModel::Dummy5, 0, 0, kBlackPip, false},
-    {&DieModel::Sphere16, "Sphere16", &DieModel::Dummy6, 1, 1, kBlackPip, false},
-    {&DieModel::Sphere17, "Sphere17", &DieModel::Dummy6, -1, -1, kBlackPip, false},
-    {&DieModel::Sphere18, "Sphere18", &DieModel::Dummy6, 1, -1, kBlackPip, false},
-    {&DieModel::Sphere19, "Sphere19", &DieModel::Dummy6, -1, 1, kBlackPip, false},
-    {&DieModel::Sphere20, "Sphere20", &DieModel::Dummy6, 1, 0, kBlackPip, false},
-    {&DieModel::Sphere21, "Sphere21", &DieModel::Dummy6, -1, 0, kBlackPip, false},
+    {"Sphere1", 1, 0, 0, PipColour::Red, false},
+    {"Sphere2", 2, 1, 1, PipColour::Black, false},
+    {"Sphere3", 2, -1, -1, PipColour::Black, false},
+    {"Sphere4", 3, 1, 1, PipColour::Black, false},
+    {"Sphere5", 3, -1, -1, PipColour::Black, false},
+    {"Sphere6", 3, 0, 0, PipColour::Black, false},
+    {"Sphere7", 4, 1, 1, PipColour::Black, false},
+    {"Sphere8", 4, -1, -1, PipColour::Black, false},
+    {"Sphere9", 4, 1, -1, PipColour::Black, false},
+    {"Sphere10", 4, -1, 1, PipColour::Black, true},
+    {"Sphere11", 5, 1, 1, PipColour::Black, false},
+    {"Sphere12", 5, -1, -1, PipColour::Black, false},
+    {"Sphere13", 5, 1, -1, PipColour::Black, false},
+    {"Sphere14", 5, -1, 1, PipColour::Black, false},
+    {"Sphere15", 5, 0, 0, PipColour::Black, false},
+    {"Sphere16", 6, 1, 1, PipColour::Black, false},
+    {"Sphere17", 6, -1, -1, PipColour::Black, false},
+    {"Sphere18", 6, 1, -1, PipColour::Black, false},
+    {"Sphere19", 6, -1, 1, PipColour::Black, false},
+    {"Sphere20", 6, 1, 0, PipColour::Black, false},
+    {"Sphere21", 6, -1, 0, PipColour::Black, false},
 };
 static_assert(std::size(kPipTable) == DieModel::kPips);
-static_assert(std::size(kFaceGroups) == DieModel::kFaces);
+static_assert(std::size(kFaceAnchorTable) == DieModel::kFaces);
+
+constexpr const char* kBodyName = "RoundCube1";
+constexpr const char* kBodyMaterialName = "LightMaterialSource1";
+constexpr const char* kRedPipMaterialName = "LightMaterialSource2";
+constexpr const char* kBlackPipMaterialName = "LightMaterialSource3";
+constexpr const char* kLightName = "Light1";
+
+// Where face n's pips start in pips[]: 1 + 2 + ... + (n - 1).
+constexpr int firstPipOfFace(int face) { return (face - 1) * face / 2; }
 
 Material* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
     auto* material = new Material(owner);
     material->setObjectName(QString::fromLatin1(name));
-    material->diffuse = QColor::fromRgba(diffuse);
-    material->ambient = QColor::fromRgba(kMaterialAmbient);
-    material->specular = QColor::fromRgba(kMaterialSpecular);
-    material->emissive = QColor::fromRgba(kNoEmission);
-    material->shininess = kMaterialShininess;
+    material->setDiffuse(QColor::fromRgba(diffuse));
+    material->setAmbient(QColor::fromRgba(kMaterialAmbient));
+    material->setSpecular(QColor::fromRgba(kMaterialSpecular));
+    material->setEmissive(QColor::fromRgba(kNoEmission));
+    material->setShininess(kMaterialShininess);
     return material;
 }
 
 } // namespace
 
-std::array<TransformNode*, DieModel::kFaces> DieModel::faceGroups() const {
-    return {Dummy1, Dummy2, Dummy3, Dummy4, Dummy5, Dummy6};
-}
-
-std::array<Sphere*, DieModel::kPips> DieModel::pips() const {
-    std::array<Sphere*, kPips> pips{};
-    for (std::size_t i = 0; i < pips.size(); ++i)
-        pips[i] = this->*kPipTable[i].field;
-    return pips;
+std::span<Sphere* const> DieModel::pipsOfFace(int face) const {
+    Q_ASSERT_X(face >= 1 && face <= kFaces, "DieModel::pipsOfFace", "faces are 1 to 6");
+    return std::span<Sphere* const>(pips).subspan(static_cast<std::size_t>(firstPipOfFace(face)),
+                                                  static_cast<std::size_t>(face));
 }
 
 DieModel buildDieModel(Object3D* parent, QObject* materialOwner) {
     DieModel die;
-    die.LightMaterialSource1 = makeMaterial(materialOwner, "LightMaterialSource1", kWhite);
-    die.LightMaterialSource2 = makeMaterial(materialOwner, "LightMaterialSource2", kRed);
-    die.LightMaterialSource3 = makeMaterial(materialOwner, "LightMaterialSource3", kBlack);
+    die.bodyMaterial = makeMaterial(materialOwner, kBodyMaterialName, kWhite);
+    die.redPipMaterial = makeMaterial(materialOwner, kRedPipMaterialName, kRed);
+    die.blackPipMaterial = makeMaterial(materialOwner, kBlackPipMaterialName, kBlack);
 
-    die.RoundCube1 = new RoundCube(parent);
-    die.RoundCube1->setObjectName(QStringLiteral("RoundCube1"));
-    die.RoundCube1->setSize({kDieEdge, kDieEdge, kDieEdge});
-    die.RoundCube1->setMaterial(die.LightMaterialSource1);
-    die.RoundCube1->hitTest = true;
+    die.body = new RoundCube(parent);
+    die.body->setObjectName(QLatin1String(kBodyName));
+    die.body->setSize({kDieEdge, kDieEdge, kDieEdge});
+    die.body->setMaterial(die.bodyMaterial);
+    die.body->setTakesPresses(true);
 
-    for (const FaceGroupRow& entry : kFaceGroups) {
-        auto* group = new TransformNode(die.RoundCube1);
-        group->setObjectName(QString::fromLatin1(entry.name));
-        group->setPosition(entry.position);
-        group->setOrientation(*entry.orientation);
-        group->setScale(kFaceGroupScale);
-        die.*entry.field = group;
+    for (std::size_t i = 0; i < std::size(kFaceAnchorTable); ++i) {
+        const FaceAnchorRow& row = kFaceAnchorTable[i];
+        auto* anchor = new TransformNode(die.body);
+        anchor->setObjectName(QLatin1String(row.name));
+        anchor->setPosition(row.position);
+        anchor->setOrientation(*row.orientation);
+        anchor->setScale(kFaceAnchorScale);
+        die.faceAnchors[i] = anchor;
     }
-    for (const PipRow& entry : kPipTable) {
-        auto* pip = new Sphere(die.*entry.group);
-        pip->setObjectName(QString::fromLatin1(entry.name));
-        pip->setPosition({entry.stepX * kPipPitch, entry.stepY * kPipPitch, 0});
+    for (std::size_t i = 0; i < std::size(kPipTable); ++i) {
+        const PipRow& row = kPipTable[i];
+        Q_ASSERT(firstPipOfFace(row.face) <= static_cast<int>(i) &&
+                 static_cast<int>(i) < firstPipOfFace(row.face + 1));
+        auto* pip = new Sphere(die.faceAnchors[static_cast<std::size_t>(row.face - 1)]);
+        pip->setObjectName(QLatin1String(row.name));
+        pip->setPosition({static_cast<float>(row.stepX) * kPipPitch,
+                          static_cast<float>(row.stepY) * kPipPitch, 0});
         pip->setSize(kPipSize);
-        pip->setMaterial(die.*entry.material);
-        pip->hitTest = entry.takesPresses;
-        die.*entry.field = pip;
+        pip->setMaterial(row.colour == PipColour::Red ? die.redPipMaterial : die.blackPipMaterial);
+        pip->setTakesPresses(row.takesPresses);
+        if (row.takesPresses)
+            die.pressPip = pip;
+        die.pips[i] = pip;
     }
     return die;
 }
 
 Light* buildLight(Object3D* parent) {
     auto* light = new Light(parent);
-    light->setObjectName(QStringLiteral("Light1"));
+    light->setObjectName(QLatin1String(kLightName));
     light->setLightType(LightType::Directional);
     light->setEnabled(true);
     light->setColor(QColor::fromRgba(kCornsilk));

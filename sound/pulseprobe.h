@@ -1,5 +1,5 @@
 #pragma once
-// Whether a pulseAudio server is there to play to, asked without touching Qt Multimedia.
+// Whether a PulseAudio server is there to play to, asked without touching Qt Multimedia.
 //
 // Qt 6.4's audio engine connects to the server once, when it is first used, and never tries again
 // if that fails. Asking first keeps that one attempt for a moment when a server answers, so that

@@ -24,7 +24,7 @@ TonePlayer::~TonePlayer() {
     // library's locks held, so let it go: once the call returns, the thread runs the queued quit,
     // deletes the worker and ends; the QThread object is then deleted on this thread's event loop
     // (or, at process exit, left to the operating system).
-    qWarning("TTonePlayer: the audio thread did not finish within %lld ms; leaving it to end "
+    qWarning("TonePlayer: the audio thread did not finish within %lld ms; leaving it to end "
              "on its own",
              static_cast<long long>(kShutdownWait.count()));
     QThread* thread = m_thread.release();
@@ -57,7 +57,7 @@ bool TonePlayer::play(QByteArray wav) {
     QString why;
     std::optional<Pcm16Wav> clip = parsePcm16Wav(wav, &why);
     if (!clip) {
-        qWarning("TTonePlayer::Play: refused a malformed WAV image: %s", qPrintable(why));
+        qWarning("TonePlayer::play: refused a malformed WAV image: %s", qPrintable(why));
         stop();
         return false;
     }

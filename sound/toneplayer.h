@@ -7,7 +7,7 @@
 // audio at start-up. With no sound server or output device every Play is silently ignored after a
 // single warning per process.
 //
-// Qt 6.4 reconnects to a pulseAudio server it has lost once, 3 s after losing it: a server back
+// Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back
 // by then sounds again from the next Play; one that comes back later is never used (Qt gives up
 // and offers no call to make it try again). Qt also connects only once at its first use, so
 // until a server has answered, each Play first checks the server's Unix sockets itself (see
@@ -32,7 +32,7 @@ public:
     static constexpr std::chrono::milliseconds kStopFade{5};
     // Latency asked of the sound server for the stream: its buffer plus the server's own. It bounds
     // the delay from Stop, or from a Play that replaces a sound, to the change being heard (40 to
-    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's pulseAudio sink
+    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's PulseAudio sink
     // refills only in whole 20 ms periods on a 20 ms timer: asking for 40 ms never starts playing,
     // 60-73 ms leaves gaps (clicks) on a busy machine, 80 ms does not. Onset does not depend on it,
     // because the sink fills its whole buffer at once when the stream starts.

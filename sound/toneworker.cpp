@@ -16,7 +16,7 @@ std::atomic_bool g_engineStarted{false};
 
 void warnNoOutput() {
     if (!g_warnedNoOutput.test_and_set())
-        qWarning("TTonePlayer: no audio output (no sound server or device); tones stay silent");
+        qWarning("TonePlayer: no audio output (no sound server or device); tones stay silent");
 }
 
 } // namespace
@@ -86,7 +86,7 @@ bool ToneWorker::ensureSink(const Pcm16Wav& clip) {
     if (!output.isFormatSupported(m_format)) {
         if (!g_warnedNoOutput.test_and_set())
             qWarning(
-                "TTonePlayer: %s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
+                "TonePlayer: %s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
                 qPrintable(output.description()), clip.sampleRate, clip.channels);
         return false;
     }

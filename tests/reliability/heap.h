@@ -1,6 +1,6 @@
 #pragma once
 // Bytes the process holds on its heap now: what it allocated and has not freed. Unlike the
-// resident size this does not move with the allocator's caches, nor, under addressSanitizer, with
+// resident size this does not move with the allocator's caches, nor, under AddressSanitizer, with
 // its quarantine of freed blocks, so a growth in it is memory the program keeps.
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// A pulseAudio server of the test's own: one null sink, a private socket, no other clients. The
+// A PulseAudio server of the test's own: one null sink, a private socket, no other clients. The
 // tests that freeze, kill or restart a server do it to this one, never to one they did not start.
 
 #include <QProcess>

@@ -116,7 +116,7 @@ void TestPcm16Wav::playerRefusesMalformed() {
     TonePlayer player;
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
-                             "^TTonePlayer::Play: refused a malformed WAV image: .*\"RIFF\"")));
+                             "^TonePlayer::play: refused a malformed WAV image: .*\"RIFF\"")));
     QVERIFY(!player.play(QByteArray("RIFX but nothing else")));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("shorter than the 12-byte")));

@@ -16,7 +16,7 @@ int g_ours = 0;
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg || type == QtCriticalMsg) {
         ++g_warnings;
-        g_ours += message.startsWith(QLatin1String("TTonePlayer:"));
+        g_ours += message.startsWith(QLatin1String("TonePlayer:"));
     }
     g_previous(type, context, message);
 }

@@ -2,7 +2,7 @@
 // clip's pitch, a clean start and loop, the 500 ms tone the program plays on landing, the fade and
 // the silence after Stop, and a second tone with nothing of the first in it.
 //
-// Needs a pulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
+// Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
 #include "monitorrecorder.h"
 #include "testmain.h"
 #include "toneanalysis.h"

@@ -1,0 +1,96 @@
+#include "children.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace probe {
+
+namespace {
+
+// Zarvel and the floor quit within well under a second when asked; one that hangs is killed.
+constexpr double kProgramExitMs = 3000;
+constexpr useconds_t kExitPollUs = 10000;
+
+pid_t g_program = -1;
+std::vector<pid_t> g_helpers;
+
+[[noreturn]] void execArgv(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+} // namespace
+
+void die(const std::string& why) {
+    std::fprintf(stderr, "zarvel_probe: %s\n", why.c_str());
+    if (g_program > 0) {
+        kill(g_program, SIGKILL);
+        waitpid(g_program, nullptr, 0);
+    }
+    for (pid_t p : g_helpers)
+        kill(p, SIGTERM);
+    std::exit(1);
+}
+
+pid_t startProgram(const std::vector<std::string>& argv, int logFd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        execArgv(argv);
+    }
+    g_program = pid;
+    return pid;
+}
+
+void endProgram(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const int polls = int(kProgramExitMs * 1000 / kExitPollUs);
+    for (int i = 0; i < polls && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(kExitPollUs);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    g_program = -1;
+}
+
+pid_t startHelper(const std::vector<std::string>& argv, bool stdinZero, int* outFd) {
+    int fds[2] = {-1, -1};
+    if (outFd && pipe(fds) != 0)
+        die("pipe failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (stdinZero) {
+            const int z = open("/dev/zero", O_RDONLY);
+            dup2(z, 0);
+        }
+        if (outFd) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+        }
+        execArgv(argv);
+    }
+    if (outFd) {
+        close(fds[1]);
+        *outFd = fds[0];
+    }
+    g_helpers.push_back(pid);
+    return pid;
+}
+
+void forgetHelpers() {
+    g_helpers.clear();
+}
+
+} // namespace probe

@@ -1,0 +1,181 @@
+#include "session.h"
+
+#include "children.h"
+#include "monotonic.h"
+#include "procstats.h"
+#include "sinkmonitor.h"
+#include "xscreen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace probe {
+
+namespace {
+
+constexpr double kWindowTimeoutMs = 20000;
+constexpr double kFirstFrameTimeoutMs = 20000;
+constexpr double kMonitorFlowingTimeoutMs = 5000;
+// Longer than any roll, so that the landing frame is among those watched.
+constexpr double kRollWatchMs = 1700;
+// The roll's CPU is counted over this much from the press.
+constexpr double kRollSecondMs = 1000;
+// Long enough for the view to have handled the motion event before the press.
+constexpr useconds_t kPointerRestUs = 100000;
+// Drains whatever the motion repainted, so that the resting picture is the one the press moves.
+constexpr double kRestWatchMs = 50;
+// The tone may start up to its whole length after the landing frame; wait for it.
+constexpr double kToneWaitMs = 600;
+
+// The session's one line of figures.
+class FigureLine {
+public:
+    void add(const std::string& key, double value) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", value);
+        m_line += (m_line.empty() ? "" : " ") + key + "=" + buf;
+    }
+    void flush() {
+        std::printf("%s\n", m_line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string m_line;
+};
+
+// Frames, distinct pictures and the largest gap between consecutive frames.
+void addFrameFigures(FigureLine& out, const std::string& prefix, const std::vector<Frame>& frames) {
+    int distinct = 0;
+    double gap = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i == 0 || frames[i].hash != frames[i - 1].hash)
+            ++distinct;
+        if (i > 0)
+            gap = std::max(gap, frames[i].atMs - frames[i - 1].atMs);
+    }
+    out.add(prefix + "_frames", double(frames.size()));
+    out.add(prefix + "_distinct", distinct);
+    out.add(prefix + "_max_gap_ms", gap);
+}
+
+void trace(const char* what, const std::vector<Frame>& frames, double from) {
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        std::fprintf(stderr, "%s frame %zu at %.2f ms, %.2f ms after the one before\n", what, i,
+                     frames[i].atMs - from, i ? frames[i].atMs - frames[i - 1].atMs : 0.0);
+}
+
+void measureIdle(Screen& screen, pid_t pid, double ms, FigureLine& out, const std::string& prefix) {
+    const double cpu0 = cpuMs(pid);
+    const std::vector<Frame> frames = screen.watch(nowMs() + ms, false);
+    out.add(prefix + "_frames", double(frames.size()));
+    out.add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
+}
+
+// One click on the die and what follows, up to the landing tone; returns when the die landed.
+double measureRoll(Screen& screen, pid_t pid, SinkMonitor* monitor, const SessionOptions& o,
+                   FigureLine& out, const std::string& n) {
+    // The middle of the view is the middle of the die; resting there first keeps the motion
+    // event out of the measured time.
+    screen.moveTo(screen.width() / 2, screen.height() / 2);
+    usleep(kPointerRestUs);
+    screen.watch(nowMs() + kRestWatchMs, false);
+    const std::uint64_t resting = screen.hash();
+    const double cpu0 = cpuMs(pid);
+    const double press = nowMs();
+    screen.click();
+    double cpu1 = 0;
+    const std::vector<Frame> frames =
+        screen.watch(press + kRollWatchMs, true, press + kRollSecondMs, [&] { cpu1 = cpuMs(pid); });
+    const auto moved = std::find_if(frames.begin(), frames.end(),
+                                    [resting](const Frame& f) { return f.hash != resting; });
+    if (moved == frames.end())
+        die("the click did not move the die");
+    const std::vector<Frame> roll(moved, frames.end());
+    out.add("press_to_move" + n + "_ms", moved->atMs - press);
+    addFrameFigures(out, "roll" + n, roll);
+    if (o.trace)
+        trace("roll", frames, press);
+    out.add("roll" + n + "_cpu_ms", cpu1 - cpu0);
+    out.add("roll" + n + "_ms", roll.back().atMs - press);
+    if (monitor) {
+        sleepUntil(roll.back().atMs + kToneWaitMs);
+        const std::optional<double> onset = monitor->firstLoud(press + kRollSecondMs / 2);
+        out.add("land_to_tone" + n + "_ms", onset ? *onset - roll.back().atMs : -1);
+    }
+    return roll.back().atMs;
+}
+
+} // namespace
+
+int runSession(const SessionOptions& o) {
+    std::optional<SinkMonitor> monitor;
+    Screen screen;
+    const int logFd = open(o.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (logFd < 0)
+        die("cannot write " + o.log);
+
+    const double t0 = nowMs();
+    const pid_t pid = startProgram(o.program, logFd);
+    close(logFd);
+    FigureLine out;
+    screen.waitForWindow(pid, kWindowTimeoutMs);
+    const double first = screen.waitForPicture(o.expect, kFirstFrameTimeoutMs);
+    out.add("startup_ms", first - t0);
+    // Less sensitive to what else the machine runs than the time: every thread's CPU so far.
+    out.add("startup_cpu_ms", cpuMs(pid));
+    out.add("startup_hwm_kb", double(statusKb(pid, "VmHWM")));
+    if (!o.shot.empty())
+        screen.save(o.shot);
+
+    // Frames still arriving (a second expose, continuous drawing) are not idle frames.
+    screen.watch(first + o.settleMs, false);
+    out.add("hwm_kb", double(statusKb(pid, "VmHWM")));
+    out.add("rss_kb", double(statusKb(pid, "VmRSS")));
+    if (o.idleMs > 0)
+        measureIdle(screen, pid, o.idleMs, out, "idle");
+
+    if (o.spinMs > 0) {
+        const double start = nowMs();
+        const double cpu0 = cpuMs(pid);
+        double cpu1 = 0;
+        const std::vector<Frame> frames =
+            screen.watch(start + o.spinMs, true, start + o.spinMs, [&] { cpu1 = cpuMs(pid); });
+        addFrameFigures(out, "spin", frames);
+        if (o.trace)
+            trace("spin", frames, start);
+        out.add("spin_cpu_ms", (cpu1 > 0 ? cpu1 : cpuMs(pid)) - cpu0);
+        out.add("spin_hwm_kb", double(statusKb(pid, "VmHWM")));
+    }
+
+    if (o.rolls > 0) {
+        if (!o.sink.empty()) {
+            monitor.emplace(o.sink);
+            if (!monitor->waitFlowing(kMonitorFlowingTimeoutMs))
+                die("the monitor of " + o.sink + " delivers nothing");
+        }
+        for (int i = 1; i <= o.rolls; ++i) {
+            const std::string n =
+                i == 1 ? std::string() : std::string("_").append(std::to_string(i));
+            const double landed =
+                measureRoll(screen, pid, monitor ? &*monitor : nullptr, o, out, n);
+            screen.watch(landed + o.settleMs, false);
+            if (i == 1) {
+                out.add("roll_hwm_kb", double(statusKb(pid, "VmHWM")));
+                out.add("roll_rss_kb", double(statusKb(pid, "VmRSS")));
+                if (o.idleMs > 0)
+                    measureIdle(screen, pid, o.idleMs, out, "idle2");
+            }
+        }
+        monitor.reset();
+    }
+
+    endProgram(pid);
+    out.flush();
+    return 0;
+}
+
+} // namespace probe

@@ -1,0 +1,191 @@
+#include "xscreen.h"
+
+#include "children.h"
+#include "monotonic.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <poll.h>
+
+namespace probe {
+
+namespace {
+
+// Damage reports one swap of a GL window as one or a few rectangles within well under a
+// millisecond; two frames of a 10 ms clock are never that close.
+constexpr double kSameFrameMs = 1.5;
+
+} // namespace
+
+Screen::Screen() {
+    m_dpy = XOpenDisplay(nullptr);
+    if (!m_dpy)
+        die("cannot open the display (DISPLAY is not set or not reachable)");
+    int error = 0;
+    if (!XDamageQueryExtension(m_dpy, &m_damageEvent, &error))
+        die("the X server has no Damage extension");
+    int testEvent = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(m_dpy, &testEvent, &error, &major, &minor))
+        die("the X server has no XTest extension");
+    XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+    XSync(m_dpy, False);
+}
+
+void Screen::waitForWindow(pid_t pid, double timeoutMs) {
+    const Atom netWmPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
+    const double end = nowMs() + timeoutMs;
+    while (!m_window) {
+        if (!waitForEvent(end - nowMs()))
+            die("no window of the program was mapped in time");
+        XEvent e;
+        XNextEvent(m_dpy, &e);
+        if (e.type != MapNotify)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_dpy, e.xmap.window, netWmPid, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            if (count == 1 && format == 32 && pid_t(*reinterpret_cast<long*>(data)) == pid)
+                m_window = e.xmap.window;
+            XFree(data);
+        }
+    }
+    XWindowAttributes a;
+    XGetWindowAttributes(m_dpy, m_window, &a);
+    m_width = a.width;
+    m_height = a.height;
+    Window child = 0;
+    XTranslateCoordinates(m_dpy, m_window, DefaultRootWindow(m_dpy), 0, 0, &m_rootX, &m_rootY,
+                          &child);
+    m_damage = XDamageCreate(m_dpy, m_window, XDamageReportNonEmpty);
+    XSync(m_dpy, False);
+}
+
+double Screen::waitForPicture(const PictureTest& shows, double timeoutMs) {
+    // A frame may have landed before the damage object existed: look once without an event.
+    if (grabAnd(shows))
+        return nowMs();
+    const double end = nowMs() + timeoutMs;
+    for (;;) {
+        const std::optional<double> t = nextDamage(end);
+        if (!t)
+            die("the expected first frame never appeared");
+        if (grabAnd(shows))
+            return *t;
+    }
+}
+
+std::vector<Frame> Screen::watch(double untilMs, bool hashPictures, double atMs,
+                                 const std::function<void()>& at) {
+    std::vector<Frame> frames;
+    bool atDone = !at;
+    for (;;) {
+        const double limit = atDone ? untilMs : std::min(untilMs, atMs);
+        const std::optional<double> t = nextDamage(limit);
+        if (!t) {
+            if (!atDone && nowMs() >= atMs) {
+                at();
+                atDone = true;
+                continue;
+            }
+            break;
+        }
+        const std::uint64_t h = hashPictures ? hash() : 0;
+        if (!frames.empty() && *t - frames.back().atMs < kSameFrameMs)
+            frames.back().hash = h;
+        else
+            frames.push_back({*t, h});
+    }
+    return frames;
+}
+
+std::uint64_t Screen::hash() {
+    // FNV-1a: cheap enough to run on every frame, and any changed pixel changes it.
+    std::uint64_t h = 1469598103934665603ull;
+    grabAnd([&h](const XImage& img) {
+        for (int y = kSceneTopPx; y < img.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(img.data) +
+                              std::size_t(y) * std::size_t(img.bytes_per_line);
+            for (int i = 0; i < img.width * 4; ++i)
+                h = (h ^ row[i]) * 1099511628211ull;
+        }
+        return true;
+    });
+    return h;
+}
+
+void Screen::click() {
+    XTestFakeButtonEvent(m_dpy, 1, True, 0);
+    XTestFakeButtonEvent(m_dpy, 1, False, 0);
+    XFlush(m_dpy);
+}
+
+void Screen::moveTo(int x, int y) {
+    XTestFakeMotionEvent(m_dpy, -1, m_rootX + x, m_rootY + y, 0);
+    XSync(m_dpy, False);
+}
+
+bool Screen::save(const std::string& path) {
+    return grabAnd([&path](const XImage& img) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const unsigned long p = XGetPixel(const_cast<XImage*>(&img), x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                              static_cast<unsigned char>(p >> 8),
+                                              static_cast<unsigned char>(p)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        std::fclose(f);
+        return true;
+    });
+}
+
+bool Screen::waitForEvent(double timeoutMs) {
+    if (XPending(m_dpy))
+        return true;
+    pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+    const int ms = int(std::max(0.0, std::ceil(timeoutMs)));
+    return poll(&p, 1, ms) > 0 && XPending(m_dpy);
+}
+
+std::optional<double> Screen::nextDamage(double untilMs) {
+    for (;;) {
+        const double left = untilMs - nowMs();
+        if (left <= 0 && !XPending(m_dpy))
+            return std::nullopt;
+        if (!waitForEvent(left))
+            continue;
+        XEvent e;
+        XNextEvent(m_dpy, &e);
+        if (e.type == m_damageEvent + XDamageNotify) {
+            const double t = nowMs();
+            XDamageSubtract(m_dpy, m_damage, None, None);
+            return t;
+        }
+    }
+}
+
+bool Screen::grabAnd(const PictureTest& use) {
+    XImage* img =
+        XGetImage(m_dpy, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    if (img->bits_per_pixel != 32)
+        die("the probe reads 32-bit pixels; start Xvfb with a 24-bit screen");
+    const bool ok = use(*img);
+    XDestroyImage(img);
+    return ok;
+}
+
+} // namespace probe

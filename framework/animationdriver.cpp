@@ -1,0 +1,56 @@
+#include "animationdriver.h"
+
+#include <QCoreApplication>
+
+TickAnimationDriver::TickAnimationDriver(QObject* parent) : QAnimationDriver(parent) {
+    m_timer.setInterval(kInterval);
+    // A coarse timer may tick 5 % late: fewer, more uneven frames.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TickAnimationDriver::advance);
+}
+
+// QAnimationDriver's destructor uninstalls a driver that is installed.
+TickAnimationDriver::~TickAnimationDriver() = default;
+
+qint64 TickAnimationDriver::elapsed() const { return m_sinceStart.elapsed(); }
+
+void TickAnimationDriver::start() {
+    m_sinceStart.start();
+    m_timer.start();
+    QAnimationDriver::start();
+}
+
+void TickAnimationDriver::stop() {
+    m_timer.stop();
+    QAnimationDriver::stop();
+}
+
+ManualAnimationDriver::ManualAnimationDriver(QObject* parent) : QAnimationDriver(parent) {}
+
+ManualAnimationDriver::~ManualAnimationDriver() = default;
+
+void ManualAnimationDriver::start() {
+    // Qt adds the driver's time to where the animation clock stood when the driver started.
+    m_elapsed = std::chrono::milliseconds::zero();
+    QAnimationDriver::start();
+}
+
+void ManualAnimationDriver::advanceBy(std::chrono::milliseconds step) {
+    QCoreApplication::sendPostedEvents();
+    if (!isRunning())
+        return;
+    m_elapsed += step;
+    advance();
+    QCoreApplication::sendPostedEvents();
+}
+
+int ManualAnimationDriver::runUntilIdle(std::chrono::milliseconds step,
+                                        std::chrono::milliseconds limit) {
+    QCoreApplication::sendPostedEvents();
+    int ticks = 0;
+    for (auto t = std::chrono::milliseconds::zero(); isRunning() && t < limit; t += step) {
+        advanceBy(step);
+        ++ticks;
+    }
+    return ticks;
+}

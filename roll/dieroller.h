@@ -1,0 +1,79 @@
+#pragma once
+// The roll: the rig that carries the die, the generator that draws the faces, and the face shown.
+//
+// The rig is three nested pivots, each turned for one second by its own eased animation; the die
+// hangs under the innermost, so the tumble acts on it first, then the spin, then the sweep:
+//
+//   sweep pivot   half a turn about Y, -180 -> 0
+//   spin pivot    about Z, from where the last spin left it to 90 k degrees, k in 0..179
+//   tumble pivot  about X or Y, a full turn up (360) -> the angle that turns the face drawn
+//                 toward the viewer (faceangles.h)
+//
+// The three run as one animation group, so they start together, land on the same tick and the
+// roll ends once, with landed().
+
+#include <QObject>
+
+#include <chrono>
+
+#include "random.h"
+
+class AngleAnimation;
+class Object3D;
+class QParallelAnimationGroup;
+class TransformNode;
+
+class DieRoller final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRollDuration{1000};
+    // The tumble always starts a full turn up, so rolling the same face twice still moves.
+    static constexpr float kTumbleStart = 360;
+    static constexpr float kSweepStart = -180;
+    static constexpr float kSweepEnd = 0;
+    static constexpr int kSpinQuarterTurns = 180; // the spin ends at 90 k degrees, k in 0..179
+    static constexpr float kQuarterTurn = 90;
+
+    // Builds the rig under `sceneParent`; the die goes under tumblePivot(). The generator is not
+    // seeded: seedFromClock() it, or seed it for a known sequence.
+    explicit DieRoller(Object3D* sceneParent, QObject* parent = nullptr);
+    ~DieRoller() override;
+
+    TransformNode* sweepPivot() const { return m_sweepPivot; }
+    TransformNode* spinPivot() const { return m_spinPivot; }
+    TransformNode* tumblePivot() const { return m_tumblePivot; }
+    AngleAnimation* sweepAnimation() const { return m_sweepAnimation; }
+    AngleAnimation* spinAnimation() const { return m_spinAnimation; }
+    AngleAnimation* tumbleAnimation() const { return m_tumbleAnimation; }
+    QParallelAnimationGroup* animation() const { return m_animation; }
+
+    bool isRolling() const;
+    // The face of the latest roll, from its start on; 0 before the first.
+    int face() const { return m_face; }
+    RandomSource& random() { return m_random; }
+
+public Q_SLOTS:
+    // Draws a face (then the spin, from the same generator) and starts the roll; does nothing
+    // while a roll is running. Returns whether one started.
+    bool roll();
+    // A press on the die: it rolls when the left button is among those held, whichever button
+    // went down.
+    bool press(Qt::MouseButtons held);
+
+Q_SIGNALS:
+    // A roll began; the die will come to rest showing `face`.
+    void rollStarted(int face);
+    // The die came to rest showing `face`, on the tick that ended the roll.
+    void landed(int face);
+
+private:
+    TransformNode* m_sweepPivot;
+    TransformNode* m_spinPivot;
+    TransformNode* m_tumblePivot;
+    AngleAnimation* m_sweepAnimation;
+    AngleAnimation* m_spinAnimation;
+    AngleAnimation* m_tumbleAnimation;
+    QParallelAnimationGroup* m_animation;
+    RandomSource m_random;
+    int m_face = 0;
+};
