@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "camera.h"
+#include "diemodel.h"
+#include "meshes.h"
+#include "viewsettings.h"
 
 namespace dieimage {
 
-inline constexpr QRgb kPaleTurquoise = 0xFFAFEEEE;
-inline constexpr float kFlatHalf = 2.52f;
-inline constexpr float kHalfEdge = 3;
+inline constexpr QRgb kPaleTurquoise = view::kBackground;
+inline constexpr float kHalfEdge = kDieEdge / 2;
+inline constexpr float kFlatHalf = kRoundCubeFlatHalf * kDieEdge;
 // Smaller blobs are anti-aliasing crumbs, not pips: a pip covers hundreds of pixels here.
 inline constexpr int kMinBlobPixels = 20;
 
@@ -34,7 +37,7 @@ inline PixelClass classify(QRgb p) {
 }
 
 struct BlobCount {
-    int Dark = 0, Red = 0;
+    int dark = 0, red = 0;
 };
 
 inline BlobCount countBlobs(const QImage& image, const QPolygonF& region) {
@@ -68,7 +71,7 @@ inline BlobCount countBlobs(const QImage& image, const QPolygonF& region) {
                 }
             }
             if (pixels >= kMinBlobPixels && region.containsPoint(sum / pixels, Qt::OddEvenFill))
-                ++(cls == PixelClass::Dark ? count.Dark : count.Red);
+                ++(cls == PixelClass::Dark ? count.dark : count.red);
         }
     }
     return count;

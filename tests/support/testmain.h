@@ -1,10 +1,10 @@
 #pragma once
 // QTEST_MAIN and QTEST_GUILESS_MAIN for tests that play tones in their own process: the same
-// set-up, but the process ends through exitSkippingLibraryTeardown, so that Qt's audio engine
-// teardown at exit, which can abort inside libpulse (see processexit.h), never fails a test that
-// passed. `Application` is the application class the test needs.
+// set-up, but the process ends through platform::exitSkippingLibraryTeardown, so that Qt's audio
+// engine teardown at exit, which can abort inside libpulse (see platform.h), never fails a test
+// that passed. `Application` is the application class the test needs.
 
-#include "processexit.h"
+#include "platform.h"
 
 #include <QtTest>
 
@@ -17,5 +17,5 @@
         return QTest::qExec(&tc, argc, argv);                                                      \
     }                                                                                              \
     int main(int argc, char* argv[]) {                                                             \
-        exitSkippingLibraryTeardown(runTests(argc, argv));                                         \
+        platform::exitSkippingLibraryTeardown(runTests(argc, argv));                               \
     }

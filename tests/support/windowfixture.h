@@ -1,0 +1,44 @@
+#pragma once
+// The main window on screen, with the animation clock in the test's hands: a roll lands when the
+// test says so, in as many 10 ms ticks as the program's own clock would take, and never later
+// because the machine is busy.
+
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "animationdriver.h"
+#include "dieroller.h"
+#include "mainwindow.h"
+
+class WindowFixture {
+public:
+    WindowFixture() { m_clock.install(); }
+    ~WindowFixture() {
+        m_window.reset();
+        m_clock.uninstall();
+    }
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+
+    // Makes the window and waits until it is on screen; false if it never gets there.
+    [[nodiscard]] bool open() {
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+    void close() { m_window.reset(); }
+
+    MainWindow& window() const { return *m_window; }
+    MainWindow* operator->() const { return m_window.get(); }
+    DieRoller& roller() const { return *m_window->roller(); }
+    ManualAnimationDriver& clock() { return m_clock; }
+
+    // Runs the roll in progress to its end; returns the ticks it took.
+    int landRoll() { return m_clock.runUntilIdle(std::chrono::milliseconds(10)); }
+
+private:
+    ManualAnimationDriver m_clock;
+    std::unique_ptr<MainWindow> m_window;
+};
