@@ -216,8 +216,8 @@ void TestForm::restingFaceShowsRolledValue() {
     const QImage frame = view->grabFramebuffer();
     const auto front = dieimage::countBlobs(
         frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
-    QCOMPARE(front.Dark + front.Red, value);
-    QCOMPARE(front.Red, value == 1 ? 1 : 0);
+    QCOMPARE(front.dark + front.red, value);
+    QCOMPARE(front.red, value == 1 ? 1 : 0);
 }
 
 ZARVEL_TEST_MAIN(TestForm, QApplication)

@@ -74,7 +74,7 @@ void TestHighDpi::scalesEverything() {
     QCOMPARE_LE(std::abs(onScreen.width() - inFrame.width()), 2);
     // Face 1 is still read off the device-resolution picture with its single red pip.
     const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(form.Viewport3D1->camera(), QSizeF(form.Viewport3D1->size()), 2.0, {0, 0, -1}));
-    QCOMPARE(front.Red, 1);
+    QCOMPARE(front.red, 1);
 }
 
 int main(int argc, char** argv) {

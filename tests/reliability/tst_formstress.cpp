@@ -125,7 +125,7 @@ void TestFormStress::resizeStormDuringRolls() {
     QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
     const auto front = dieimage::countBlobs(
         frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
-    QCOMPARE(front.Dark + front.Red, m_form->face());
+    QCOMPARE(front.dark + front.red, m_form->face());
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
           static_cast<unsigned long long>(view->framesDrawn()));
 }

@@ -72,11 +72,11 @@ private Q_SLOTS:
               QPoint(image.width() - 1, image.height() - 1)})
             QCOMPARE(image.pixel(corner), kPaleTurquoise);
         const BlobCount front = countBlobs(image, faceRegion({0, 0, -1}));
-        QCOMPARE(front.Red, 1);
-        QCOMPARE(front.Dark, 0);
+        QCOMPARE(front.red, 1);
+        QCOMPARE(front.dark, 0);
         const BlobCount top = countBlobs(image, faceRegion({0, -1, 0}));
-        QCOMPARE(top.Red, 0);
-        QCOMPARE(top.Dark, 2);
+        QCOMPARE(top.red, 0);
+        QCOMPARE(top.dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
         QCOMPARE(m_view->uploadedMeshCount(), 2u);
     }
@@ -99,8 +99,8 @@ private Q_SLOTS:
         QFETCH(float, degrees);
         m_pose->setRotationAngle(static_cast<Axis>(axis), degrees);
         const BlobCount front = countBlobs(frame(), faceRegion({0, 0, -1}));
-        QCOMPARE(front.Dark + front.Red, face);
-        QCOMPARE(front.Red, face == 1 ? 1 : 0);
+        QCOMPARE(front.dark + front.red, face);
+        QCOMPARE(front.red, face == 1 ? 1 : 0);
     }
 
     // The vertical field of view is fixed: a wider view shows more background at the sides and
