@@ -35,18 +35,32 @@ void ManualAnimationDriver::start() {
     QAnimationDriver::start();
 }
 
+namespace {
+
+// Qt starts the driver two queued calls after the first animation starts (the animation joins its
+// thread's animation timer, which then joins the unified timer), and stops it two queued calls
+// after the last one stops.
+constexpr int kQueuedHops = 2;
+
+void deliverQueuedCalls() {
+    for (int i = 0; i < kQueuedHops; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
 void ManualAnimationDriver::advanceBy(std::chrono::milliseconds step) {
-    QCoreApplication::sendPostedEvents();
+    deliverQueuedCalls();
     if (!isRunning())
         return;
     m_elapsed += step;
     advance();
-    QCoreApplication::sendPostedEvents();
+    deliverQueuedCalls();
 }
 
 int ManualAnimationDriver::runUntilIdle(std::chrono::milliseconds step,
                                         std::chrono::milliseconds limit) {
-    QCoreApplication::sendPostedEvents();
+    deliverQueuedCalls();
     int ticks = 0;
     for (auto t = std::chrono::milliseconds::zero(); isRunning() && t < limit; t += step) {
         advanceBy(step);

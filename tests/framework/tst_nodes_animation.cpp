@@ -1,13 +1,11 @@
-// Scene-node rotation rules, the easing curve and the float animation's lifecycle.
+// Scene-node rotation rules, the easing the roll uses, the angle animation and the clocks.
 #include <QtTest>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QEasingCurve>
+#include <QParallelAnimationGroup>
 
-#include "easing.h"
-#include "floatanimation.h"
-#include "frameclock.h"
+#include "angleanimation.h"
+#include "animationdriver.h"
 #include "object3d.h"
 
 using namespace std::chrono_literals;
@@ -24,27 +22,32 @@ bool fuzzyQuat(const QQuaternion& a, const QQuaternion& b, float eps = 1e-6f) {
 class TestNodesAnimation : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void easingBackOut();
+    void easingOutBack();
     void angleWritesTurnByTheReducedChange_data();
     void angleWritesTurnByTheReducedChange();
     void orientationDoesNotDriftOverManyWrites();
     void resetAndPlacedOrientation();
     void worldTransformScalesRotatesTranslatesThenParent();
-    void propertyPaths();
     void animationLifecycle();
-    void stopJumpsToEndAndDropsBinding();
-    void startFromCurrentAndRestart();
-    void badPropertyNameNeverWrites();
-    void finishRunsAfterLeavingClock();
+    void lastTickWritesTheEndExactly_data();
+    void lastTickWritesTheEndExactly();
+    void stoppedAnimationWritesNothing();
+    void groupLandsTogetherAndClockStops();
+    void tickDriverRunsOnlyWhileAnimating();
 };
 
-void TestNodesAnimation::easingBackOut() {
-    QCOMPARE(easing::backOut(0), 0.0);
-    QCOMPARE(easing::backOut(1), 1.0);
+void TestNodesAnimation::easingOutBack() {
+    // The roll's curve: Penner's back ease-out, E(u) = 1 + (s + 1)(u - 1)^3 + s(u - 1)^2.
+    const QEasingCurve curve(QEasingCurve::OutBack);
+    QCOMPARE(curve.overshoot(), 1.70158);
+    QCOMPARE(curve.valueForProgress(0), 0.0);
+    QCOMPARE(curve.valueForProgress(1), 1.0);
     double firstOne = -1, peak = 0, peakAt = 0;
     for (int i = 0; i <= 100000; ++i) {
         const double u = i / 100000.0;
-        const double e = easing::backOut(u);
+        const double e = curve.valueForProgress(u);
+        const double v = u - 1, s = 1.70158;
+        QVERIFY(std::abs(e - (1 + (s + 1) * v * v * v + s * v * v)) < 1e-12);
         if (firstOne < 0 && e >= 1.0)
             firstOne = u;
         if (e > peak) {
@@ -55,8 +58,6 @@ void TestNodesAnimation::easingBackOut() {
     QVERIFY2(std::abs(firstOne - 0.37) < 0.005, qPrintable(QString::number(firstOne)));
     QVERIFY2(std::abs(peak - 1.100) < 0.0005, qPrintable(QString::number(peak)));
     QVERIFY2(std::abs(peakAt - 0.58) < 0.005, qPrintable(QString::number(peakAt)));
-    QCOMPARE(interpolate(InterpolationType::Back, AnimationType::Out, 0.5), easing::backOut(0.5));
-    QCOMPARE(interpolate(InterpolationType::Linear, AnimationType::In, 0.25), 0.25);
 }
 
 void TestNodesAnimation::angleWritesTurnByTheReducedChange_data() {
@@ -67,9 +68,13 @@ void TestNodesAnimation::angleWritesTurnByTheReducedChange_data() {
     QTest::newRow("negative reduced") << 0 << QList<float>{-90} << 270.0f;
     QTest::newRow("large spin") << 2 << QList<float>{16110} << 270.0f;
     QTest::newRow("animated past 360") << 1 << QList<float>{100, 250, 370, 420} << 60.0f;
-    // A change that reduces to 0 turns nothing, so the angle is kept as written.
-    QTest::newRow("full turn is no turn") << 1 << QList<float>{360} << 360.0f;
+    // A change that reduces to 0 turns nothing; the angle is still kept reduced.
+    QTest::newRow("full turn is no turn") << 1 << QList<float>{360} << 0.0f;
     QTest::newRow("from 360 down") << 1 << QList<float>{360, 300, 270} << 270.0f;
+    // A spin whose next-to-last tick already rounded to its end: the last write turns nothing and
+    // must not leave 16110 behind, or the next spin would start 44 turns up and run backwards.
+    QTest::newRow("end written twice") << 2 << QList<float>{16000, 16110, 16110} << 270.0f;
+    QTest::newRow("end reached again") << 2 << QList<float>{16110, 270, 16110} << 270.0f;
 }
 
 void TestNodesAnimation::angleWritesTurnByTheReducedChange() {
@@ -130,173 +135,165 @@ void TestNodesAnimation::worldTransformScalesRotatesTranslatesThenParent() {
     QCOMPARE(parent.children3D().size(), std::size_t{1});
     QCOMPARE(child->parent3D(), &parent);
 
-    int changes = 0;
-    parent.onSceneChanged = [&] { ++changes; };
+    QSignalSpy changes(&parent, &Object3D::sceneChanged);
+    QSignalSpy childSignals(child, &Object3D::sceneChanged);
     child->setRotationAngle(Axis::X, 10);
-    QCOMPARE(changes, 1);
-}
-
-void TestNodesAnimation::propertyPaths() {
-    TransformNode node;
-    for (const char* path : {"RotationAngle.X", "RotationAngle.Y", "RotationAngle.Z", "Position.Y", "Scale.Z"})
-        QVERIFY2(node.findFloatProperty(QString::fromLatin1(path)).has_value(), path);
-    for (const char* path : {"", "RotationAngle", "RotationAngle.W", "rotationangle.x", "Orientation.X", "RotationAngle.X.Y"})
-        QVERIFY2(!node.findFloatProperty(QString::fromLatin1(path)).has_value(), path);
-    auto z = node.findFloatProperty(u"RotationAngle.Z");
-    z->set(450);
-    QCOMPARE(z->get(), 90.0f);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(childSignals.count(), 0); // only the root says so
+    child->setRotationAngle(Axis::X, 370); // no turn, nothing to redraw
+    QCOMPARE(changes.count(), 1);
 }
 
 void TestNodesAnimation::animationLifecycle() {
-    ManualFrameClock clock;
+    ManualAnimationDriver clock;
+    clock.install();
     TransformNode node;
-    FloatAnimation anim(&node, &clock);
-    anim.propertyName = QStringLiteral("Position.X");
-    anim.startValue = 10;
-    anim.stopValue = 20;
-    anim.duration = 1s;
-    anim.interpolation = InterpolationType::Back;
-    anim.animationType = AnimationType::Out;
-    int finished = 0;
-    anim.onFinish = [&](QObject* sender) {
-        QCOMPARE(sender, &anim);
-        ++finished;
-    };
-
-    QVERIFY(!anim.running());
-    anim.start();
-    QVERIFY(anim.running());
-    QCOMPARE(node.position().x(), 10.0f); // time 0 is written at once
-    QVERIFY(!clock.idle());
-
-    clock.advance(580ms);
-    QCOMPARE(node.position().x(), static_cast<float>(10 + 10 * easing::backOut(0.58)));
-    QVERIFY(node.position().x() > 20.9f); // the overshoot
-    clock.advance(419ms);
-    QVERIFY(anim.running());
-    QCOMPARE(finished, 0);
-    clock.advance(10ms); // past the end: clamped
-    QVERIFY(!anim.running());
-    QCOMPARE(node.position().x(), 20.0f);
-    QCOMPARE(finished, 1);
-    QVERIFY(clock.idle());
-    clock.advance(10ms);
-    QCOMPARE(finished, 1);
-}
-
-void TestNodesAnimation::stopJumpsToEndAndDropsBinding() {
-    ManualFrameClock clock;
-    TransformNode node;
-    FloatAnimation anim(&node, &clock);
-    anim.propertyName = QStringLiteral("RotationAngle.X");
-    anim.startValue = 0;
-    anim.stopValue = 90;
-    anim.duration = 1s;
-    int finished = 0;
-    anim.onFinish = [&](QObject*) { ++finished; };
+    AngleAnimation anim(&node, Axis::X);
+    anim.setDuration(1000);
+    anim.setEasingCurve(QEasingCurve::OutBack);
+    anim.setAngles(10, 20);
+    QSignalSpy finished(&anim, &QAbstractAnimation::finished);
 
     anim.start();
-    clock.advance(100ms);
-    anim.stop();
-    QCOMPARE(node.rotationAngle(Axis::X), 90.0f);
-    QVERIFY(!anim.running());
-    QCOMPARE(finished, 1);
-    QVERIFY(clock.idle());
+    QCOMPARE(anim.state(), QAbstractAnimation::Running);
+    QCOMPARE(node.rotationAngle(Axis::X), 10.0f); // time 0 is written at once
 
-    // Idle: nothing happens, no finish.
-    node.resetRotationAngle();
-    anim.stop();
-    QCOMPARE(finished, 1);
+    clock.advanceBy(580ms);
+    const double e = QEasingCurve(QEasingCurve::OutBack).valueForProgress(0.58);
+    QVERIFY(std::abs(node.rotationAngle(Axis::X) - static_cast<float>(10 + 10 * e)) < 1e-4f);
+    QVERIFY(node.rotationAngle(Axis::X) > 20.9f); // the overshoot
+    clock.advanceBy(419ms);
+    QCOMPARE(anim.state(), QAbstractAnimation::Running);
+    QCOMPARE(finished.count(), 0);
+    clock.advanceBy(10ms); // past the end: clamped
+    QCOMPARE(anim.state(), QAbstractAnimation::Stopped);
+    QCOMPARE(node.rotationAngle(Axis::X), 20.0f);
+    QCOMPARE(finished.count(), 1);
+
+    // The clock stops once nothing runs, and a tick then moves nothing.
+    QVERIFY(!clock.isRunning());
+    node.setRotationAngle(Axis::X, 0);
+    clock.advanceBy(10ms);
     QCOMPARE(node.rotationAngle(Axis::X), 0.0f);
-
-    // Without a Stop the binding stays, so a new propertyName is not seen...
-    anim.start();
-    clock.runUntilIdle();
-    anim.propertyName = QStringLiteral("RotationAngle.Y");
-    node.resetRotationAngle();
-    anim.start();
-    clock.runUntilIdle();
-    QCOMPARE(node.rotationAngle(), QVector3D(90, 0, 0));
-    // ...until Stop drops it.
-    anim.stop();
-    node.resetRotationAngle();
-    anim.start();
-    clock.runUntilIdle();
-    QCOMPARE(node.rotationAngle(), QVector3D(0, 90, 0));
+    QCOMPARE(finished.count(), 1);
 }
 
-void TestNodesAnimation::startFromCurrentAndRestart() {
-    ManualFrameClock clock;
-    TransformNode node;
-    node.setRotationAngle(Axis::Z, 450); // reads back 90
-    FloatAnimation anim(&node, &clock);
-    anim.propertyName = QStringLiteral("RotationAngle.Z");
-    anim.startFromCurrent = true;
-    anim.stopValue = 180;
-    anim.duration = 100ms;
-    anim.start();
-    QCOMPARE(anim.startValue, 90.0f);
-    clock.advance(50ms);
-    anim.start(); // restart from the current value, without joining the clock twice
-    QVERIFY(anim.startValue > 90.0f);
-    QCOMPARE(clock.runUntilIdle(10ms), 10);
-    QCOMPARE(node.rotationAngle(Axis::Z), 180.0f);
+void TestNodesAnimation::lastTickWritesTheEndExactly_data() {
+    QTest::addColumn<float>("from");
+    QTest::addColumn<float>("to");
+    QTest::addColumn<QList<int>>("ticks");
+    QTest::addColumn<float>("readBack");
+    QTest::newRow("even 10 ms ticks") << 270.0f << 16110.0f << QList<int>(100, 10) << 270.0f;
+    QTest::newRow("late last tick") << 0.0f << 16110.0f << QList<int>{999, 1} << 270.0f;
+    QTest::newRow("one long stall") << 360.0f << 90.0f << QList<int>{5000} << 90.0f;
+    QTest::newRow("sweep") << -180.0f << 0.0f << QList<int>{333, 333, 333, 1} << 0.0f;
 }
 
-void TestNodesAnimation::badPropertyNameNeverWrites() {
-#ifdef QT_NO_DEBUG
-    ManualFrameClock clock;
+void TestNodesAnimation::lastTickWritesTheEndExactly() {
+    QFETCH(float, from);
+    QFETCH(float, to);
+    QFETCH(QList<int>, ticks);
+    QFETCH(float, readBack);
+    ManualAnimationDriver clock;
+    clock.install();
     TransformNode node;
-    FloatAnimation anim(&node, &clock);
-    anim.propertyName = QStringLiteral("RotationAngle.W");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no float property")));
+    AngleAnimation anim(&node, Axis::Z);
+    anim.setDuration(1000);
+    anim.setEasingCurve(QEasingCurve::OutBack);
+    anim.setAngles(from, to);
     anim.start();
-    QVERIFY(!anim.running());
-    QVERIFY(clock.idle());
-#else
-    // Debug builds stop loudly; prove it in a child process.
-    const pid_t pid = fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        std::signal(SIGABRT, SIG_DFL); // no crash report from the test runner for an expected abort
-        ManualFrameClock clock;
-        TransformNode node;
-        FloatAnimation anim(&node, &clock);
-        anim.propertyName = QStringLiteral("RotationAngle.W");
-        anim.start();
-        _exit(0);
+    for (int i = 0; i < ticks.size(); ++i) {
+        QCOMPARE(anim.state(), QAbstractAnimation::Running);
+        clock.advanceBy(std::chrono::milliseconds(ticks[i]));
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) != 0, "a bad PropertyName went unnoticed");
-#endif
+    QCOMPARE(anim.state(), QAbstractAnimation::Stopped);
+    QCOMPARE(node.rotationAngle(Axis::Z), readBack);
+    QVERIFY(fuzzyQuat(node.orientation(), axisRotation(Axis::Z, to)));
 }
 
-void TestNodesAnimation::finishRunsAfterLeavingClock() {
-    ManualFrameClock clock;
+void TestNodesAnimation::stoppedAnimationWritesNothing() {
+    // Qt recomputes a stopped animation's value when its start or end changes; that must not
+    // turn the node between rolls.
+    ManualAnimationDriver clock;
+    clock.install();
     TransformNode node;
-    FloatAnimation a(&node, &clock), b(&node, &clock);
-    a.propertyName = QStringLiteral("Position.X");
-    b.propertyName = QStringLiteral("Position.Y");
-    a.duration = b.duration = 30ms;
-    a.stopValue = b.stopValue = 1;
-    bool checked = false;
-    a.onFinish = [&](QObject*) {
-        QVERIFY(!a.running());
-        // A restart from the handler waits for the next tick instead of advancing in this one.
-        b.stop();
-        b.start();
-        checked = true;
-    };
-    a.start();
-    b.start();
-    clock.advance(40ms);
-    QVERIFY(checked);
-    QVERIFY(b.running());
-    QCOMPARE(node.position().y(), 0.0f);
-    clock.advance(40ms);
-    QVERIFY(!b.running());
+    AngleAnimation anim(&node, Axis::Y);
+    anim.setDuration(100);
+    anim.setAngles(0, 90);
+    anim.start();
+    clock.runUntilIdle();
+    QCOMPARE(node.rotationAngle(Axis::Y), 90.0f);
+    node.resetRotationAngle();
+    QSignalSpy changes(&node, &Object3D::sceneChanged);
+    anim.setAngles(360, 270);
+    anim.setAxis(Axis::X);
+    QCOMPARE(node.rotationAngle(), QVector3D(0, 0, 0));
+    QCOMPARE(changes.count(), 0);
+
+    // Nor once its node is gone.
+    auto* doomed = new TransformNode;
+    AngleAnimation orphan(doomed, Axis::X);
+    orphan.setDuration(100);
+    orphan.setAngles(0, 90);
+    orphan.start();
+    delete doomed;
+    clock.runUntilIdle();
+    QCOMPARE(orphan.state(), QAbstractAnimation::Stopped);
+}
+
+void TestNodesAnimation::groupLandsTogetherAndClockStops() {
+    ManualAnimationDriver clock;
+    clock.install();
+    TransformNode a, b;
+    QParallelAnimationGroup group;
+    auto* first = new AngleAnimation(&a, Axis::X);
+    auto* second = new AngleAnimation(&b, Axis::Z);
+    for (AngleAnimation* anim : {first, second}) {
+        anim->setDuration(1000);
+        anim->setEasingCurve(QEasingCurve::OutBack);
+        group.addAnimation(anim);
+    }
+    first->setAngles(360, 90);
+    second->setAngles(0, 16110);
+    int finishedOnTick = -1;
+    int tick = 0;
+    connect(&group, &QAbstractAnimation::finished, this, [&] {
+        finishedOnTick = tick;
+        // Both are at their ends when the group says it is done.
+        QCOMPARE(a.rotationAngle(Axis::X), 90.0f);
+        QCOMPARE(b.rotationAngle(Axis::Z), 270.0f);
+        QCOMPARE(first->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(second->state(), QAbstractAnimation::Stopped);
+    });
+    group.start();
+    QCOMPARE(a.rotationAngle(Axis::X), 0.0f); // 360 reduced: the start pose is written at once
+    QCOMPARE(b.rotationAngle(Axis::Z), 0.0f);
+    do {
+        ++tick;
+        clock.advanceBy(10ms);
+    } while (clock.isRunning() && tick < 1000);
+    // 100 ticks of 10 ms end a 1 s roll on the 100th, not one later.
+    QCOMPARE(finishedOnTick, 100);
+    QCOMPARE(tick, 100);
+    QVERIFY(!clock.isRunning());
+}
+
+void TestNodesAnimation::tickDriverRunsOnlyWhileAnimating() {
+    TickAnimationDriver clock;
+    clock.install();
+    TransformNode node;
+    AngleAnimation anim(&node, Axis::X);
+    anim.setDuration(50);
+    anim.setAngles(0, 90);
+    QVERIFY(!clock.isRunning());
+    QSignalSpy finished(&anim, &QAbstractAnimation::finished);
+    anim.start();
+    QTRY_VERIFY(clock.isRunning());
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(node.rotationAngle(Axis::X), 90.0f);
+    // Idle again: the 10 ms timer is off, so a still scene costs nothing.
+    QTRY_VERIFY(!clock.isRunning());
+    clock.uninstall();
 }
 
 QTEST_GUILESS_MAIN(TestNodesAnimation)
