@@ -4,10 +4,13 @@
 
 #include <array>
 
+#include <QParallelAnimationGroup>
+
+#include "angleanimation.h"
+#include "animationdriver.h"
+#include "dieroller.h"
 #include "faceangles.h"
-#include "frameclock.h"
 #include "random.h"
-#include "rollrig.h"
 
 using namespace std::chrono_literals;
 
@@ -19,25 +22,27 @@ QVector3D faceNormal(int n) {
     return normals[static_cast<std::size_t>(n - 1)];
 }
 
-const ShiftState kLeft{ShiftFlag::Left};
-
 struct Fixture {
-    ManualFrameClock clock;
+    ManualAnimationDriver clock;
     TransformNode root;
-    RollRig rig = buildRollRig(&root, &clock);
-    RandomSource random;
-    std::int32_t face = 0;
+    DieRoller roller{&root};
     int landings = 0;
+    int lastLanded = 0;
 
     explicit Fixture(std::uint64_t seed = 1) {
-        random.seed(seed);
-        rig.FloatAnimation3->onFinish = [this](QObject*) { ++landings; };
+        clock.install();
+        roller.random().seed(seed);
+        QObject::connect(&roller, &DieRoller::landed, &roller, [this](int face) {
+            ++landings;
+            lastLanded = face;
+        });
     }
-    bool press(ShiftState shift = kLeft) { return pressRoll(rig, random, shift, face); }
+    bool press(Qt::MouseButtons held = Qt::LeftButton) { return roller.press(held); }
     // Coarse ticks are enough where only the rest pose matters.
-    void land(std::chrono::nanoseconds step = 10ms) { clock.runUntilIdle(step); }
+    void land(std::chrono::milliseconds step = 10ms) { clock.runUntilIdle(step); }
     QVector3D restNormal(int n) const {
-        return rig.Dummy9->worldMatrix().mapVector(rig.Dummy8->localMatrix().mapVector(rig.Dummy7->localMatrix().mapVector(faceNormal(n))));
+        return roller.sweepPivot()->worldMatrix().mapVector(roller.spinPivot()->localMatrix().mapVector(
+            roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
     }
 };
 
@@ -64,6 +69,7 @@ private Q_SLOTS:
     void faceIsDrawnBeforeSpin();
     void restPoseShowsFaceForEveryValue();
     void spinStartsFromPreviousRestingAngle();
+    void spinAfterALateLastTickStartsFromTheReducedAngle();
     void allThreeLandOnOneTick();
     void longRunStaysExactAndUniform();
     void generatorIsUniform();
@@ -71,54 +77,73 @@ private Q_SLOTS:
 
 void TestRoll::rigAtCreation() {
     Fixture f;
-    QCOMPARE(f.rig.Dummy8->parent3D(), f.rig.Dummy9);
-    QCOMPARE(f.rig.Dummy7->parent3D(), f.rig.Dummy8);
-    for (FloatAnimation* a : {f.rig.FloatAnimation1, f.rig.FloatAnimation2, f.rig.FloatAnimation3}) {
-        QVERIFY(!a->running());
-        QCOMPARE(a->duration, std::chrono::nanoseconds(1s));
-        QCOMPARE(a->interpolation, InterpolationType::Back);
-        QCOMPARE(a->animationType, AnimationType::Out);
+    const DieRoller& r = f.roller;
+    QCOMPARE(r.sweepPivot()->parent3D(), &f.root);
+    QCOMPARE(r.spinPivot()->parent3D(), r.sweepPivot());
+    QCOMPARE(r.tumblePivot()->parent3D(), r.spinPivot());
+    const std::array<std::pair<AngleAnimation*, TransformNode*>, 3> turns{
+        {{r.sweepAnimation(), r.sweepPivot()}, {r.spinAnimation(), r.spinPivot()}, {r.tumbleAnimation(), r.tumblePivot()}}};
+    for (const auto& [animation, pivot] : turns) {
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(animation->node(), pivot);
+        QCOMPARE(animation->duration(), 1000);
+        QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutBack);
+        QCOMPARE(animation->easingCurve().overshoot(), 1.70158);
+        QCOMPARE(animation->group(), r.animation());
     }
-    QCOMPARE(f.rig.FloatAnimation1->parent(), f.rig.Dummy7);
-    QCOMPARE(f.rig.FloatAnimation2->parent(), f.rig.Dummy8);
-    QCOMPARE(f.rig.FloatAnimation3->parent(), f.rig.Dummy9);
-    QCOMPARE(f.rig.Dummy7->worldMatrix(), QMatrix4x4());
+    QCOMPARE(r.sweepAnimation()->axis(), Axis::Y);
+    QCOMPARE(r.spinAnimation()->axis(), Axis::Z);
+    QVERIFY(!r.isRolling());
+    QCOMPARE(r.face(), 0);
+    QCOMPARE(r.tumblePivot()->worldMatrix(), QMatrix4x4());
+    // Those who know the rig by its old names still find it.
+    const std::pair<const char*, QObject*> names[] = {
+        {"Dummy9", r.sweepPivot()}, {"Dummy8", r.spinPivot()}, {"Dummy7", r.tumblePivot()},
+        {"FloatAnimation3", r.sweepAnimation()}, {"FloatAnimation2", r.spinAnimation()},
+        {"FloatAnimation1", r.tumbleAnimation()}};
+    for (const auto& [name, object] : names)
+        QCOMPARE(object->objectName(), QLatin1String(name));
 }
 
 void TestRoll::guards_data() {
-    QTest::addColumn<ShiftState>("shift");
+    QTest::addColumn<Qt::MouseButtons>("held");
     QTest::addColumn<bool>("rolls");
-    QTest::newRow("left") << kLeft << true;
-    QTest::newRow("right alone") << ShiftState{ShiftFlag::Right} << false;
-    QTest::newRow("middle alone") << ShiftState{ShiftFlag::Middle} << false;
-    QTest::newRow("shift key, no button") << ShiftState{ShiftFlag::Shift} << false;
-    QTest::newRow("right while left held") << ShiftState{ShiftFlag::Right, ShiftFlag::Left} << true;
-    QTest::newRow("middle while left held") << ShiftState{ShiftFlag::Middle, ShiftFlag::Left} << true;
-    QTest::newRow("ctrl+left") << ShiftState{ShiftFlag::Ctrl, ShiftFlag::Left} << true;
+    QTest::newRow("left") << Qt::MouseButtons(Qt::LeftButton) << true;
+    QTest::newRow("right alone") << Qt::MouseButtons(Qt::RightButton) << false;
+    QTest::newRow("middle alone") << Qt::MouseButtons(Qt::MiddleButton) << false;
+    QTest::newRow("no button") << Qt::MouseButtons() << false;
+    QTest::newRow("right while left held") << (Qt::RightButton | Qt::LeftButton) << true;
+    QTest::newRow("middle while left held") << (Qt::MiddleButton | Qt::LeftButton) << true;
+    QTest::newRow("back while left held") << (Qt::BackButton | Qt::LeftButton) << true;
 }
 
 void TestRoll::guards() {
-    QFETCH(ShiftState, shift);
+    QFETCH(Qt::MouseButtons, held);
     QFETCH(bool, rolls);
     Fixture f;
-    QCOMPARE(f.press(shift), rolls);
-    QCOMPARE(f.rig.FloatAnimation3->running(), rolls);
-    QCOMPARE(f.face != 0, rolls);
+    QCOMPARE(f.press(held), rolls);
+    QCOMPARE(f.roller.isRolling(), rolls);
+    QCOMPARE(f.roller.face() != 0, rolls);
 }
 
 void TestRoll::pressDuringRollChangesNothing() {
     Fixture f;
     QVERIFY(f.press());
-    f.clock.advance(300ms);
-    const std::int32_t dice = f.face;
-    const QMatrix4x4 pose = f.rig.Dummy7->worldMatrix();
-    const float spinStop = f.rig.FloatAnimation2->stopValue;
-    RandomSource untouched = f.random;
+    f.clock.advanceBy(300ms);
+    const int face = f.roller.face();
+    const QMatrix4x4 pose = f.roller.tumblePivot()->worldMatrix();
+    const float spinEnd = f.roller.spinAnimation()->endAngle();
+    const int time = f.roller.animation()->currentTime();
+    RandomSource untouched = f.roller.random();
+    QSignalSpy started(&f.roller, &DieRoller::rollStarted);
     QVERIFY(!f.press());
-    QCOMPARE(f.face, dice);
-    QCOMPARE(f.rig.Dummy7->worldMatrix(), pose);
-    QCOMPARE(f.rig.FloatAnimation2->stopValue, spinStop);
-    QCOMPARE(f.random.bounded(1000), untouched.bounded(1000)); // nothing was drawn
+    QVERIFY(!f.roller.roll()); // the keyboard's way in
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(f.roller.face(), face);
+    QCOMPARE(f.roller.tumblePivot()->worldMatrix(), pose);
+    QCOMPARE(f.roller.spinAnimation()->endAngle(), spinEnd);
+    QCOMPARE(f.roller.animation()->currentTime(), time);
+    QCOMPARE(f.roller.random().bounded(1000), untouched.bounded(1000)); // nothing was drawn
     f.land();
     QCOMPARE(f.landings, 1);
     QVERIFY(f.press()); // idle again
@@ -127,18 +152,21 @@ void TestRoll::pressDuringRollChangesNothing() {
 void TestRoll::faceIsDrawnBeforeSpin() {
     for (std::uint64_t seed : {1u, 7u, 12345u}) {
         Fixture f(seed);
-        RandomSource expected = f.random;
+        RandomSource expected = f.roller.random();
         const int n = expected.bounded(6) + 1;
         const int k = expected.bounded(180);
+        QSignalSpy started(&f.roller, &DieRoller::rollStarted);
         QVERIFY(f.press());
-        QCOMPARE(f.face, n);
-        QCOMPARE(f.rig.FloatAnimation2->stopValue, 90.0f * static_cast<float>(k));
+        QCOMPARE(f.roller.face(), n);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), n);
+        QCOMPARE(f.roller.spinAnimation()->endAngle(), 90.0f * static_cast<float>(k));
         const bool aboutX = n == 2 || n == 5;
-        QCOMPARE(f.rig.FloatAnimation1->propertyName, aboutX ? QStringLiteral("RotationAngle.X") : QStringLiteral("RotationAngle.Y"));
+        QCOMPARE(f.roller.tumbleAnimation()->axis(), aboutX ? Axis::X : Axis::Y);
         // At the press the tumble is a full turn (the pose of 0) and the sweep shows the far side.
-        QCOMPARE(f.rig.FloatAnimation1->startValue, 360.0f);
-        QCOMPARE(f.rig.Dummy9->rotationAngle(Axis::Y), 180.0f);
-        QVERIFY((f.rig.Dummy7->orientation().vector()).length() < 1e-6f);
+        QCOMPARE(f.roller.tumbleAnimation()->startAngle(), 360.0f);
+        QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 180.0f);
+        QVERIFY((f.roller.tumblePivot()->orientation().vector()).length() < 1e-6f);
     }
 }
 
@@ -148,18 +176,19 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
     for (int roll = 0; roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
         QVERIFY(f.press());
         f.land();
-        const int n = f.face;
+        const int n = f.roller.face();
         QVERIFY(n >= 1 && n <= 6);
+        QCOMPARE(f.lastLanded, n);
         seen[static_cast<std::size_t>(n - 1)] = true;
         const QVector3D normal = f.restNormal(n);
         QVERIFY2((normal - QVector3D(0, 0, -1)).length() < 1e-4f, qPrintable(QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(normal.x()).arg(normal.y()).arg(normal.z())));
-        QCOMPARE(f.rig.Dummy9->rotationAngle(Axis::Y), 0.0f);
+        QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 0.0f);
         const Axis axis = tumblesAboutX(n) ? Axis::X : Axis::Y;
         const FaceAngle a = kFaceAngles[static_cast<std::size_t>(n - 1)];
-        const float tumble = f.rig.Dummy7->rotationAngle(axis);
+        const float tumble = f.roller.tumblePivot()->rotationAngle(axis);
         QVERIFY(tumble >= 0 && tumble < 360);
-        QCOMPARE(tumble, reduceDegrees(static_cast<float>(axis == Axis::X ? a.X : a.Y)));
-        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.rig.Dummy7->orientation(), axisRotation(axis, tumble))) - 1) < 1e-6f);
+        QCOMPARE(tumble, reduceDegrees(static_cast<float>(axis == Axis::X ? a.x : a.y)));
+        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(), axisRotation(axis, tumble))) - 1) < 1e-6f);
     }
     QVERIFY(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
@@ -167,25 +196,41 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
 void TestRoll::spinStartsFromPreviousRestingAngle() {
     Fixture f(3);
     QVERIFY(f.press());
-    QCOMPARE(f.rig.FloatAnimation2->startValue, 0.0f); // the first roll
+    QCOMPARE(f.roller.spinAnimation()->startAngle(), 0.0f); // the first roll
     for (int roll = 0; roll < 20; ++roll) {
         f.land();
-        const float rest = f.rig.Dummy8->rotationAngle(Axis::Z);
-        QCOMPARE(rest, reduceDegrees(f.rig.FloatAnimation2->stopValue));
+        const float rest = f.roller.spinPivot()->rotationAngle(Axis::Z);
+        QCOMPARE(rest, reduceDegrees(f.roller.spinAnimation()->endAngle()));
         QVERIFY(rest == 0 || rest == 90 || rest == 180 || rest == 270);
         QVERIFY(f.press());
-        QCOMPARE(f.rig.FloatAnimation2->startValue, rest);
+        QCOMPARE(f.roller.spinAnimation()->startAngle(), rest);
     }
+}
+
+void TestRoll::spinAfterALateLastTickStartsFromTheReducedAngle() {
+    // A busy machine delivers the last tick late: the roll must still end where it would have.
+    Fixture f(5);
+    QVERIFY(f.press());
+    f.clock.advanceBy(999ms);
+    f.clock.advanceBy(1ms);
+    QVERIFY(!f.roller.isRolling());
+    QCOMPARE(f.landings, 1);
+    const float end = f.roller.spinAnimation()->endAngle();
+    QCOMPARE(f.roller.spinPivot()->rotationAngle(Axis::Z), reduceDegrees(end));
+    QVERIFY(f.press());
+    QCOMPARE(f.roller.spinAnimation()->startAngle(), reduceDegrees(end));
 }
 
 void TestRoll::allThreeLandOnOneTick() {
     Fixture f;
     QVERIFY(f.press());
     bool allStopped = false;
-    f.rig.FloatAnimation3->onFinish = [&](QObject*) {
-        allStopped = !f.rig.FloatAnimation1->running() && !f.rig.FloatAnimation2->running();
-        ++f.landings;
-    };
+    QObject::connect(&f.roller, &DieRoller::landed, &f.roller, [&] {
+        allStopped = f.roller.sweepAnimation()->state() == QAbstractAnimation::Stopped &&
+                     f.roller.spinAnimation()->state() == QAbstractAnimation::Stopped &&
+                     f.roller.tumbleAnimation()->state() == QAbstractAnimation::Stopped &&
+                     !f.roller.isRolling();
+    });
     QCOMPARE(f.clock.runUntilIdle(10ms), 100);
     QVERIFY(allStopped);
     QCOMPARE(f.landings, 1);
@@ -197,12 +242,12 @@ void TestRoll::longRunStaysExactAndUniform() {
     std::vector<int> faces(6), spins(180);
     for (int roll = 0; roll < kRolls; ++roll) {
         QVERIFY(f.press());
-        ++spins[static_cast<std::size_t>(f.rig.FloatAnimation2->stopValue / 90.0f)];
+        ++spins[static_cast<std::size_t>(f.roller.spinAnimation()->endAngle() / 90.0f)];
         f.land(250ms);
-        const int n = f.face;
+        const int n = f.roller.face();
         QVERIFY(n >= 1 && n <= 6);
         ++faces[static_cast<std::size_t>(n - 1)];
-        const float spin = f.rig.Dummy8->rotationAngle(Axis::Z);
+        const float spin = f.roller.spinPivot()->rotationAngle(Axis::Z);
         QVERIFY(spin >= 0 && spin < 360);
         if ((f.restNormal(n) - QVector3D(0, 0, -1)).length() >= 1e-4f)
             QFAIL(qPrintable(QStringLiteral("roll %1: face %2 is not toward the viewer").arg(roll).arg(n)));
