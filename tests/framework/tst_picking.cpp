@@ -19,12 +19,12 @@ Ray laneRay(float x, float length = 1) { return {{x, 0, kStartZ}, {0, 0, length}
 // Flat faces of a rounded cube are flat out to 0.42 of the edge from the centre, so rays down the
 // middle of a lane meet them at exactly half the size.
 RoundCube* cube(QObject* parent, const char* name, QVector3D position, QVector3D size,
-                 bool hitTest) {
+                 bool takesPresses) {
     auto* c = new RoundCube(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setPosition(position);
     c->setSize(size);
-    c->hitTest = hitTest;
+    c->setTakesPresses(takesPresses);
     return c;
 }
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         // the owner behind them gets the ray.
         auto* body = cube(root, "Body", {10, 0, 0}, two, true);
         auto* group = new TransformNode(body);
-        group->hitTest = true; // draws nothing, so it cannot take presses anyway
+        group->setTakesPresses(true); // draws nothing, so it cannot take presses anyway
         group->setPosition({0, 0, -1.5f});
         cube(group, "Decoration", {}, {1, 1, 1}, false);
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gldrivers.h"
+#include "platform.h"
 #include "light.h"
 #include "meshes.h"
 #include "viewport3d.h"
@@ -18,7 +18,12 @@ namespace {
 constexpr QSize kViewSize{400, 500};
 constexpr QPoint kCentre{200, 250};
 constexpr QPoint kBackground{30, 470}; // well clear of the cube in the middle
-constexpr QRgb kPaleTurquoise = 0xFFAFEEEE;
+// The view has no defaults of its own worth testing; the test places its camera and picks its
+// background and samples.
+constexpr QRgb kBackgroundColour = 0xFFAFEEEE;
+constexpr float kCameraDistance = 20;
+constexpr float kCameraElevation = 20;
+constexpr int kSamples = 4;
 
 // The window the view fills; it sees the presses the view passes on.
 class Host : public QWidget {
@@ -33,12 +38,16 @@ protected:
 };
 
 struct Press {
-    Object3D* sender;
-    MouseButton button;
-    ShiftState Shift;
-    float X, Y;
-    QVector3D rayPos, rayDir;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
 };
+
+void setUp(Viewport3D& view) {
+    view.setBackgroundColor(QColor::fromRgba(kBackgroundColour));
+    view.setCameraPlacement(kCameraDistance, kCameraElevation);
+    view.setSampleCount(kSamples);
+}
 
 } // namespace
 
@@ -68,22 +77,24 @@ private Q_SLOTS:
         m_host->resize(kViewSize);
         m_view = new Viewport3D(m_host.get());
         m_view->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*m_view);
         new Light(m_view->root());
         m_cube = new RoundCube(m_view->root());
         m_cube->setSize({6, 6, 6});
-        m_cube->hitTest = true;
+        m_cube->setTakesPresses(true);
         m_presses.clear();
-        m_cube->onMouseDown = [this](Object3D* sender, MouseButton button, ShiftState shift,
-                                     float x, float y, QVector3D rayPos, QVector3D rayDir) {
-            m_presses.push_back({sender, button, shift, x, y, rayPos, rayDir});
-        };
+        connect(m_cube, &Object3D::pressed, this,
+                [this](Qt::MouseButton button, Qt::MouseButtons buttons,
+                       Qt::KeyboardModifiers modifiers) {
+                    m_presses.push_back({button, buttons, modifiers});
+                });
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
         QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
     }
 
     void cleanup() { m_host.reset(); }
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
 
     void probeFindsCoreProfile() {
         QString why = QStringLiteral("untouched");
@@ -136,15 +147,15 @@ private Q_SLOTS:
         for (QPoint corner :
              {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
               QPoint(image.width() - 1, image.height() - 1)})
-            QCOMPARE(image.pixel(corner), kPaleTurquoise);
-        QVERIFY(image.pixel(kCentre) != kPaleTurquoise);
+            QCOMPARE(image.pixel(corner), kBackgroundColour);
+        QVERIFY(image.pixel(kCentre) != kBackgroundColour);
 
-        m_view->setColor(Qt::black);
+        m_view->setBackgroundColor(Qt::black);
         image = m_view->grabFramebuffer();
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     }
 
-    void fourSamples() { QCOMPARE(m_view->framebufferSamples(), Viewport3D::kSamples); }
+    void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
 
     // Ticks only mark the scene changed; the view paints once for any number of changes.
     void drawsOnlyWhenChanged() {
@@ -165,18 +176,23 @@ private Q_SLOTS:
         click(kCentre, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_presses.size(), 2u);
         const Press& left = m_presses[0];
-        QCOMPARE(left.sender, m_cube);
-        QCOMPARE(left.button, MouseButton::Left);
-        QCOMPARE(left.Shift, (ShiftState{ShiftFlag::Left, ShiftFlag::Shift}));
-        QCOMPARE(left.X, 200.0f);
-        QCOMPARE(left.Y, 250.0f);
-        const Ray ray = m_view->pickRay(kCentre);
-        QCOMPARE(left.rayPos, ray.origin);
-        QCOMPARE(left.rayDir, ray.direction);
-        QCOMPARE(m_presses[1].button, MouseButton::Right);
-        QCOMPARE(m_presses[1].Shift,
-                 (ShiftState{ShiftFlag::Right, ShiftFlag::Ctrl, ShiftFlag::Alt}));
+        QCOMPARE(left.button, Qt::LeftButton);
+        QCOMPARE(left.buttons, Qt::MouseButtons(Qt::LeftButton));
+        QCOMPARE(left.modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(m_presses[1].button, Qt::RightButton);
+        QCOMPARE(m_presses[1].buttons, Qt::MouseButtons(Qt::RightButton));
+        QCOMPARE(m_presses[1].modifiers, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_host->presses, 0);
+
+        // A press while another button is held says so: the held button comes along.
+        QTest::mousePress(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mousePress(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QCOMPARE(m_presses.size(), 4u);
+        QCOMPARE(m_presses[3].button, Qt::RightButton);
+        QCOMPARE(m_presses[3].buttons, Qt::LeftButton | Qt::RightButton);
+        m_presses.resize(2);
 
         click(kBackground);
         QCOMPARE(m_presses.size(), 2u);
@@ -186,7 +202,7 @@ private Q_SLOTS:
     }
 
     void objectWithoutHandlerSwallowsPress() {
-        m_cube->onMouseDown = nullptr;
+        disconnect(m_cube, &Object3D::pressed, this, nullptr);
         click(kCentre);
         QCOMPARE(m_host->presses, 0);
     }
@@ -254,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(m_view->glError().isEmpty());
         const QImage after = m_view->grabFramebuffer();
         QVERIFY(oldContextDestroyed);
-        QCOMPARE(m_view->framebufferSamples(), Viewport3D::kSamples);
+        QCOMPARE(m_view->framebufferSamples(), kSamples);
         QCOMPARE(after, before);
         m_view->setParent(m_host.get()); // back, so the host deletes it
         m_view->show();
@@ -268,21 +284,22 @@ private Q_SLOTS:
         host.resize(kViewSize);
         auto* view = new Viewport3D(&host);
         view->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*view);
         QSurfaceFormat legacy = Viewport3D::requiredFormat();
         legacy.setVersion(2, 1);
         legacy.setProfile(QSurfaceFormat::NoProfile);
         view->setFormat(legacy);
         auto* cube = new RoundCube(view->root());
         cube->setSize({6, 6, 6});
-        cube->hitTest = true;
+        cube->setTakesPresses(true);
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("TViewport3D: drawing nothing")));
+                             QRegularExpression(QStringLiteral("Viewport3D: drawing nothing")));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 0; }));
         QVERIFY2(view->glError().contains(QStringLiteral("core")), qPrintable(view->glError()));
         QCOMPARE(view->framebufferSamples(), 0);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("TViewport3D")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Viewport3D")));
         cube->setPosition({1, 0, 0});
         QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 1; }));
         QCOMPARE(view->objectAt(kCentre), cube);

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <array>
+
 #include "diemodel.h"
 #include "picking.h"
 
@@ -29,9 +31,6 @@ class TestDieModel : public QObject {
     TransformNode* m_pose = nullptr;
     DieModel m_die;
 
-    template <typename T> T* find(const QString& name) const {
-        return m_root->findChild<T*>(name);
-    }
 
 private Q_SLOTS:
     void init() {
@@ -46,21 +45,46 @@ private Q_SLOTS:
     }
 
     void body() {
-        RoundCube* cube = m_die.RoundCube1;
+        RoundCube* cube = m_die.body;
         QVERIFY(cube);
-        QCOMPARE(cube->objectName(), QStringLiteral("RoundCube1"));
         QCOMPARE(cube->parent3D(), m_pose);
-        QCOMPARE(cube->size(), QVector3D(6, 6, 6));
+        QCOMPARE(cube->size(), QVector3D(kDieEdge, kDieEdge, kDieEdge));
         QCOMPARE(cube->worldMatrix(), QMatrix4x4());
-        QCOMPARE(cube->material(), m_die.LightMaterialSource1);
-        QVERIFY(cube->hitTest);
-        QVERIFY(!cube->onMouseDown);
-        const auto groups = m_die.faceGroups();
-        QCOMPARE(cube->children3D(), std::vector<Object3D*>(groups.begin(), groups.end()));
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            QCOMPARE(groups[i]->objectName(), QStringLiteral("Dummy%1").arg(i + 1));
-            QVERIFY(!groups[i]->hitTest);
+        QCOMPARE(cube->material(), m_die.bodyMaterial);
+        QVERIFY(cube->takesPresses());
+        const auto& anchors = m_die.faceAnchors;
+        QCOMPARE(cube->children3D(), std::vector<Object3D*>(anchors.begin(), anchors.end()));
+        for (const TransformNode* anchor : anchors)
+            QVERIFY(!anchor->takesPresses());
+        // Every pip sits under the anchor of its own face, in pips[] order.
+        std::vector<Sphere*> byFace;
+        for (int face = 1; face <= DieModel::kFaces; ++face) {
+            const auto pips = m_die.pipsOfFace(face);
+            QCOMPARE(pips.size(), std::size_t(face));
+            for (Sphere* pip : pips) {
+                QCOMPARE(pip->parent3D(), anchors[std::size_t(face - 1)]);
+                byFace.push_back(pip);
+            }
         }
+        QCOMPARE(byFace, std::vector<Sphere*>(m_die.pips.begin(), m_die.pips.end()));
+    }
+
+    // Those who know the parts by their old names still find them with findChild.
+    void objectNames() {
+        QCOMPARE(m_root->findChild<RoundCube*>(QStringLiteral("RoundCube1")), m_die.body);
+        for (int face = 1; face <= DieModel::kFaces; ++face)
+            QCOMPARE(m_root->findChild<TransformNode*>(QStringLiteral("Dummy%1").arg(face)),
+                     m_die.faceAnchors[std::size_t(face - 1)]);
+        for (int i = 1; i <= DieModel::kPips; ++i)
+            QCOMPARE(m_root->findChild<Sphere*>(QStringLiteral("Sphere%1").arg(i)),
+                     m_die.pips[std::size_t(i - 1)]);
+        QCOMPARE(m_die.pressPip, m_die.pips[9]);
+        const std::pair<const char*, Material*> materials[] = {
+            {"LightMaterialSource1", m_die.bodyMaterial},
+            {"LightMaterialSource2", m_die.redPipMaterial},
+            {"LightMaterialSource3", m_die.blackPipMaterial}};
+        for (const auto& [name, material] : materials)
+            QCOMPARE(m_owner->findChild<Material*>(QLatin1String(name)), material);
     }
 
     // Every pip's centre on the die and the die axis its group flattens, as the die is laid out.
@@ -68,10 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("face");
         QTest::addColumn<QVector3D>("centre");
         QTest::addColumn<int>("flattenedAxis");
-        QTest::addColumn<QString>("material");
-        QTest::addColumn<bool>("hitTest");
-        const QString red = QStringLiteral("LightMaterialSource2");
-        const QString black = QStringLiteral("LightMaterialSource3");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<bool>("takesPresses");
         struct Row { int face; QVector3D centre; int axis; };
         const Row rows[] = {
             {1, {0, 0, -3}, 2},
@@ -87,23 +109,23 @@ private Q_SLOTS:
         int number = 0;
         for (const Row& row : rows) {
             ++number;
-            QTest::addRow("Sphere%d", number) << row.face << row.centre << row.axis
-                                              << (number == 1 ? red : black) << (number == 10);
+            // The tenth, the fourth pip of face 4, is the one that takes presses.
+            QTest::addRow("pip %d", number) << row.face << row.centre << row.axis << (number == 1)
+                                            << (number == 10);
         }
     }
     void pips() {
         QFETCH(int, face);
         QFETCH(QVector3D, centre);
         QFETCH(int, flattenedAxis);
-        QFETCH(QString, material);
-        QFETCH(bool, hitTest);
-        const QString name = QString::fromLatin1(QTest::currentDataTag());
-        auto* pip = find<Sphere>(name);
+        QFETCH(bool, red);
+        QFETCH(bool, takesPresses);
+        const int number = QString::fromLatin1(QTest::currentDataTag()).mid(4).toInt();
+        Sphere* pip = m_die.pips[std::size_t(number - 1)];
         QVERIFY(pip);
-        QCOMPARE(m_die.pips()[name.mid(6).toInt() - 1], pip);
-        QCOMPARE(pip->parent3D()->objectName(), QStringLiteral("Dummy%1").arg(face));
-        QCOMPARE(pip->material()->objectName(), material);
-        QCOMPARE(pip->hitTest, hitTest);
+        QCOMPARE(pip->parent3D(), m_die.faceAnchors[std::size_t(face - 1)]);
+        QCOMPARE(pip->material(), red ? m_die.redPipMaterial : m_die.blackPipMaterial);
+        QCOMPARE(pip->takesPresses(), takesPresses);
         QCOMPARE(pip->size(), QVector3D(1, 1, 1));
         const QMatrix4x4 m = pip->meshMatrix();
         QCOMPARE_LE((m.map(QVector3D()) - centre).length(), kEps);
@@ -126,23 +148,24 @@ private Q_SLOTS:
     }
 
     void materials_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("which");
         QTest::addColumn<QRgb>("diffuse");
-        QTest::newRow("white body") << QStringLiteral("LightMaterialSource1") << QRgb(0xFFFFFFFF);
-        QTest::newRow("red pip") << QStringLiteral("LightMaterialSource2") << QRgb(0xFFFF0000);
-        QTest::newRow("black pips") << QStringLiteral("LightMaterialSource3") << QRgb(0xFF000000);
+        QTest::newRow("white body") << 0 << QRgb(0xFFFFFFFF);
+        QTest::newRow("red pip") << 1 << QRgb(0xFFFF0000);
+        QTest::newRow("black pips") << 2 << QRgb(0xFF000000);
     }
     void materials() {
-        QFETCH(QString, name);
+        QFETCH(int, which);
         QFETCH(QRgb, diffuse);
-        auto* material =
-            m_owner->findChild<Material*>(name, Qt::FindDirectChildrenOnly);
+        const Material* material =
+            std::array{m_die.bodyMaterial, m_die.redPipMaterial, m_die.blackPipMaterial}[std::size_t(which)];
         QVERIFY(material);
-        QCOMPARE(material->diffuse.rgba(), diffuse);
-        QCOMPARE(material->ambient.rgba(), QRgb(0xFF202020));
-        QCOMPARE(material->specular.rgba(), QRgb(0xFF606060));
-        QCOMPARE(material->emissive.rgba(), QRgb(0x00000000));
-        QCOMPARE(material->shininess, 30.0f);
+        QCOMPARE(material->parent(), m_owner.get());
+        QCOMPARE(material->diffuse().rgba(), diffuse);
+        QCOMPARE(material->ambient().rgba(), QRgb(0xFF202020));
+        QCOMPARE(material->specular().rgba(), QRgb(0xFF606060));
+        QCOMPARE(material->emissive().rgba(), QRgb(0x00000000));
+        QCOMPARE(material->shininess(), 30.0f);
     }
 
     void light() {
@@ -160,33 +183,32 @@ private Q_SLOTS:
     void presses_data() {
         QTest::addColumn<float>("poseY");
         QTest::addColumn<Ray>("ray");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("die centre") << 0.0f << fromEye({0, 0, 0}) << QStringLiteral("RoundCube1");
-        QTest::newRow("red pip") << 0.0f << fromEye({0, 0, -3.25f}) << QStringLiteral("RoundCube1");
-        QTest::newRow("top pip") << 0.0f << fromEye({-1.5f, -3.25f, -1.5f})
-                                 << QStringLiteral("RoundCube1");
-        QTest::newRow("face 4 pip beside Sphere10")
-            << 0.0f << Ray{{20, 1.5f, -1.5f}, {-1, 0, 0}} << QStringLiteral("RoundCube1");
-        QTest::newRow("Sphere10 seen directly")
-            << 0.0f << Ray{{20, 1.5f, 1.5f}, {-1, 0, 0}} << QStringLiteral("Sphere10");
-        QTest::newRow("Sphere10 through the body")
-            << 0.0f << Ray{{-20, 1.5f, 1.5f}, {1, 0, 0}} << QStringLiteral("Sphere10");
-        QTest::newRow("Sphere10 with face 4 at the back")
-            << -90.0f << fromEye({-1.5f, 1.5f, 3}) << QStringLiteral("Sphere10");
-        QTest::newRow("beside the die") << 0.0f << fromEye({20, 0, 0}) << QString();
+        QTest::addColumn<int>("expected"); // 0 nothing, 1 the body, 2 the press pip
+        QTest::newRow("die centre") << 0.0f << fromEye({0, 0, 0}) << 1;
+        QTest::newRow("red pip") << 0.0f << fromEye({0, 0, -3.25f}) << 1;
+        QTest::newRow("top pip") << 0.0f << fromEye({-1.5f, -3.25f, -1.5f}) << 1;
+        QTest::newRow("face 4 pip beside the press pip")
+            << 0.0f << Ray{{20, 1.5f, -1.5f}, {-1, 0, 0}} << 1;
+        QTest::newRow("press pip seen directly") << 0.0f << Ray{{20, 1.5f, 1.5f}, {-1, 0, 0}} << 2;
+        QTest::newRow("press pip through the body")
+            << 0.0f << Ray{{-20, 1.5f, 1.5f}, {1, 0, 0}} << 2;
+        QTest::newRow("press pip with face 4 at the back")
+            << -90.0f << fromEye({-1.5f, 1.5f, 3}) << 2;
+        QTest::newRow("beside the die") << 0.0f << fromEye({20, 0, 0}) << 0;
     }
     void presses() {
         QFETCH(float, poseY);
         QFETCH(Ray, ray);
-        QFETCH(QString, expected);
+        QFETCH(int, expected);
         m_pose->setRotationAngle(Axis::Y, poseY);
         const auto hit = pick(m_root.get(), ray);
-        QCOMPARE(hit ? hit->object->objectName() : QString(), expected);
+        const Object3D* want = std::array<Object3D*, 3>{nullptr, m_die.body, m_die.pressPip}[std::size_t(expected)];
+        QCOMPARE(hit ? hit->object : nullptr, want);
     }
 
-    // From the right the ray meets Sphere10's dome 0.25 proud of the face; from the left it passes
+    // From the right the ray meets the press pip's dome 0.25 proud of the face; from the left it passes
     // through the body and meets the pip's buried half 0.25 inside it.
-    void sphere10Distances() {
+    void pressPipDistances() {
         const auto outside = pick(m_root.get(), {{20, 1.5f, 1.5f}, {-1, 0, 0}});
         const auto inside = pick(m_root.get(), {{-20, 1.5f, 1.5f}, {1, 0, 0}});
         QVERIFY(outside && inside);

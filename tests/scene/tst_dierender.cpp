@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "dieimage.h"
-#include "gldrivers.h"
+#include "platform.h"
 #include "diemodel.h"
+#include "renderer.h"
 #include "viewport3d.h"
+#include "viewsettings.h"
 
 using namespace dieimage;
 
@@ -48,6 +50,7 @@ class TestDieRender : public QObject {
 private Q_SLOTS:
     void init() {
         m_view = std::make_unique<Viewport3D>();
+        view::apply(*m_view);
         m_view->resize(kViewSize);
         m_owner = std::make_unique<QObject>();
         buildLight(m_view->root());
@@ -62,7 +65,7 @@ private Q_SLOTS:
         m_view.reset();
         m_owner.reset();
     }
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
 
     // Seen slightly from above at rest: face 1 with its red pip, and face 2 on top with two.
     void atRest() {
@@ -79,6 +82,77 @@ private Q_SLOTS:
         QCOMPARE(top.dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
         QCOMPARE(m_view->uploadedMeshCount(), 2u);
+    }
+
+    // The colour of the body's flat faces, computed from the material and the light by the lighting
+    // model (assets/shaders/lit.frag) and read back. Faces the light reaches get diffuse and
+    // specular light; one turned from it keeps the ambient term alone. A cheaper frame must still
+    // give these colours.
+    void shading_data() {
+        QTest::addColumn<int>("poseAxis");
+        QTest::addColumn<float>("poseDegrees");
+        QTest::addColumn<QVector3D>("faceNormal"); // in the die's own frame
+        QTest::addColumn<bool>("lit");
+        QTest::newRow("face 1 at rest") << int(Axis::Y) << 0.0f << QVector3D(0, 0, -1) << true;
+        QTest::newRow("face 2 on top") << int(Axis::Y) << 0.0f << QVector3D(0, -1, 0) << true;
+        QTest::newRow("face 3 turned to the viewer")
+            << int(Axis::Y) << -60.0f << QVector3D(-1, 0, 0) << true;
+        // The light travels right, down and away: a face toward +X, even one the viewer sees, is
+        // in its shadow.
+        QTest::newRow("face 4 turned to the viewer")
+            << int(Axis::Y) << 20.0f << QVector3D(1, 0, 0) << false;
+        QTest::newRow("face 1 turned right") << int(Axis::Y) << -70.0f << QVector3D(0, 0, -1) << false;
+    }
+    void shading() {
+        QFETCH(int, poseAxis);
+        QFETCH(float, poseDegrees);
+        QFETCH(QVector3D, faceNormal);
+        QFETCH(bool, lit);
+        m_pose->setRotationAngle(static_cast<Axis>(poseAxis), poseDegrees);
+        const QImage image = frame();
+
+        // A point of the flat face between its pips, which lie on a 1.5 grid with radius 0.5.
+        const QVector3D u = QVector3D::crossProduct(
+            faceNormal, std::abs(faceNormal.y()) > 0.5f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0));
+        const QVector3D v = QVector3D::crossProduct(faceNormal, u);
+        const QVector3D local = faceNormal * kHalfEdge + (u + v) * 0.75f;
+        const QMatrix4x4& world = m_die.body->worldMatrix();
+        const QVector3D point = world.map(local);
+        const QVector3D n = world.mapVector(faceNormal).normalized();
+        const auto at = m_view->camera().project(point, QSizeF(m_view->size()));
+        QVERIFY(at);
+        const QPoint pixel = (*at * m_view->devicePixelRatio()).toPoint();
+
+        const Material& material = *m_die.bodyMaterial;
+        const Light& light = *findFirstLight(m_view->root());
+        const QVector3D toLight = -light.worldDirection();
+        const auto rgb = [](const QColor& c) {
+            return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF()));
+        };
+        QVector3D expected = rgb(material.ambient()) * Renderer::kAmbientLight;
+        const float lambert = std::max(0.0f, QVector3D::dotProduct(n, toLight));
+        QCOMPARE(lambert > 0, lit);
+        if (lambert > 0) {
+            const QVector3D toEye = (m_view->camera().eyePosition() - point).normalized();
+            const QVector3D half = (toLight + toEye).normalized();
+            const float highlight =
+                std::pow(std::max(0.0f, QVector3D::dotProduct(n, half)), material.shininess());
+            expected += rgb(material.diffuse()) * rgb(light.color()) * lambert +
+                        rgb(material.specular()) * rgb(light.color()) * highlight;
+        }
+        const QRgb got = image.pixel(pixel);
+        const int want[3] = {qRound(std::min(expected.x(), 1.0f) * 255),
+                             qRound(std::min(expected.y(), 1.0f) * 255),
+                             qRound(std::min(expected.z(), 1.0f) * 255)};
+        const int have[3] = {qRed(got), qGreen(got), qBlue(got)};
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(have[c] - want[c]) <= 2,
+                     qPrintable(QStringLiteral("at (%1, %2): got %3 %4 %5, want %6 %7 %8")
+                                    .arg(pixel.x()).arg(pixel.y())
+                                    .arg(have[0]).arg(have[1]).arg(have[2])
+                                    .arg(want[0]).arg(want[1]).arg(want[2])));
+        if (!lit)
+            QCOMPARE(got, material.ambient().rgba());
     }
 
     // The turn that brings face n toward the viewer.
