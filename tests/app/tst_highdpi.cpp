@@ -6,12 +6,13 @@
 #include <QCheckBox>
 #include <QScreen>
 
+#include "animationdriver.h"
 #include "dieimage.h"
-#include "frameclock.h"
-#include "gldrivers.h"
+#include "mainwindow.h"
+#include "platform.h"
 #include "toolbar.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
+#include "viewsettings.h"
 
 namespace {
 
@@ -34,38 +35,41 @@ std::pair<int, int> darkRows(const QImage& image, QRect box) {
 class TestHighDpi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
     void scalesEverything();
 };
 
 void TestHighDpi::scalesEverything() {
-    ManualFrameClock clock;
-    MainWindow form(&clock);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.devicePixelRatio(), 2.0);
-    QCOMPARE(form.size(), QSize(400, 500));
-    QVERIFY(QTest::qWaitFor([&] { return form.Viewport3D1->framesDrawn() > 0; }));
+    // Nothing rolls here; a manual clock only keeps real time out of the picture.
+    ManualAnimationDriver clock;
+    clock.install();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.devicePixelRatio(), 2.0);
+    QCOMPARE(window.size(), MainWindow::kClientSize);
+    QVERIFY(QTest::qWaitFor([&] { return window.viewport()->framesDrawn() > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
-    const QImage shot = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     if (const QString dir = qEnvironmentVariable("ZARVEL_SCREENSHOTS"); !dir.isEmpty())
         shot.save(dir + QStringLiteral("/highdpi.png"));
     QCOMPARE(shot.size(), QSize(800, 1000));
 
-    // The bar covers 96 device rows, the view shows below it.
-    QVERIFY(shot.pixel(4, 90) != dieimage::kPaleTurquoise);
-    QCOMPARE(shot.pixel(4, 100), dieimage::kPaleTurquoise);
+    // The bar covers twice its height in device rows, the view shows below it.
+    const int barRows = ToolBar::kHeight * 2;
+    QVERIFY(shot.pixel(4, barRows - 6) != view::kBackground);
+    QCOMPARE(shot.pixel(4, barRows + 4), view::kBackground);
     // The 20-pixel bold caption stands some 14 logical pixels tall: about 28 device rows here.
-    const QRect sound(form.cbSOUND->mapTo(&form, QPoint(0, 0)) * 2, form.cbSOUND->size() * 2);
+    const QRect sound(window.soundCheck()->mapTo(&window, QPoint(0, 0)) * 2, window.soundCheck()->size() * 2);
     const auto [top, bottom] = darkRows(shot, sound);
     QVERIFY2(top >= 0 && bottom - top + 1 >= 24, qPrintable(QStringLiteral("text rows %1..%2").arg(top).arg(bottom)));
 
     // The 3D picture: a device-resolution framebuffer with four samples, and the die on screen
     // exactly as large as in it.
-    const QImage frame = form.Viewport3D1->grabFramebuffer();
+    const QImage frame = window.viewport()->grabFramebuffer();
     QCOMPARE(frame.size(), QSize(800, 1000));
-    QCOMPARE(form.Viewport3D1->framebufferSamples(), 4);
+    QCOMPARE(window.viewport()->framebufferSamples(), view::kSamples);
     const QRect inFrame = dieimage::silhouette(frame);
     QImage below = shot.copy(0, 100, 800, 900);
     const QRect onScreen = dieimage::silhouette(below).translated(0, 100);
@@ -73,7 +77,7 @@ void TestHighDpi::scalesEverything() {
     QCOMPARE_LE(std::abs(onScreen.height() - inFrame.height()), 2);
     QCOMPARE_LE(std::abs(onScreen.width() - inFrame.width()), 2);
     // Face 1 is still read off the device-resolution picture with its single red pip.
-    const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(form.Viewport3D1->camera(), QSizeF(form.Viewport3D1->size()), 2.0, {0, 0, -1}));
+    const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(window.viewport()->camera(), QSizeF(window.viewport()->size()), 2.0, {0, 0, -1}));
     QCOMPARE(front.red, 1);
 }
 

@@ -1,21 +1,21 @@
-// What the form sounds at a landing, recorded from the sound server: the value's note for half a
+// What the window sounds at a landing, recorded from the sound server: the value's note for half a
 // second, silence when SOUND is off at the landing (whatever it was at the press), and silence
-// once the form has closed in the middle of a tone.
+// once the window has closed in the middle of a tone.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QTimer>
 
-#include "floatanimation.h"
-#include "frameclock.h"
-#include "gldrivers.h"
+#include "dieroller.h"
+#include "mainwindow.h"
 #include "monitorrecorder.h"
+#include "platform.h"
 #include "seeds.h"
 #include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
+#include "windowfixture.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -35,7 +35,7 @@ class TestLandingTone : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void landingSoundsTheValuesNote_data();
@@ -48,9 +48,10 @@ private:
     void roll(bool soundAtPress, bool soundAtLanding);
 
     QString m_sink;
+    MainWindow& window() const { return m_fixture->window(); }
+
     std::unique_ptr<MonitorRecorder> m_recorder;
-    std::unique_ptr<ManualFrameClock> m_clock;
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestLandingTone::initTestCase() {
@@ -60,10 +61,8 @@ void TestLandingTone::initTestCase() {
 }
 
 void TestLandingTone::init() {
-    m_clock = std::make_unique<ManualFrameClock>();
-    m_form = std::make_unique<MainWindow>(m_clock.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->open());
     m_recorder = std::make_unique<MonitorRecorder>(m_sink);
     QString why;
     QVERIFY2(m_recorder->start(&why), qPrintable(why));
@@ -71,18 +70,17 @@ void TestLandingTone::init() {
 
 void TestLandingTone::cleanup() {
     m_recorder.reset();
-    m_form.reset();
-    m_clock.reset();
+    m_fixture.reset();
 }
 
 void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
-    m_form->cbSOUND->setChecked(soundAtPress);
-    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, m_form->Viewport3D1->rect().center());
-    QVERIFY(m_form->FloatAnimation3->running());
-    m_clock->advance(500ms);
-    m_form->cbSOUND->setChecked(soundAtLanding);
-    m_clock->runUntilIdle();
-    QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
+    window().soundCheck()->setChecked(soundAtPress);
+    QTest::mouseClick(window().viewport(), Qt::LeftButton, {}, window().viewport()->rect().center());
+    QVERIFY(m_fixture->roller().isRolling());
+    m_fixture->clock().advanceBy(500ms);
+    window().soundCheck()->setChecked(soundAtLanding);
+    m_fixture->landRoll();
+    QCOMPARE(window().toneTimer()->isActive(), soundAtLanding);
 }
 
 void TestLandingTone::landingSoundsTheValuesNote_data() {
@@ -93,10 +91,10 @@ void TestLandingTone::landingSoundsTheValuesNote_data() {
 
 void TestLandingTone::landingSoundsTheValuesNote() {
     QFETCH(int, value);
-    m_form->random().seed(seedForFirstFace(value));
+    m_fixture->roller().random().seed(seedForFirstFace(value));
     roll(true, true);
-    QCOMPARE(m_form->face(), value);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
+    QCOMPARE(m_fixture->roller().face(), value);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
     QTest::qWait(200); // what the server still holds drains
     const QList<qint16> s = m_recorder->stop();
 
@@ -127,8 +125,8 @@ void TestLandingTone::soundAtLandingDecides() {
 void TestLandingTone::closingDuringToneLeavesSilence() {
     roll(true, true);
     QTest::qWait(150); // the tone is sounding
-    m_form->close();
-    m_form.reset();
+    window().close();
+    m_fixture->close();
     const qsizetype closedAt = m_recorder->position();
     QTest::qWait(600); // longer than the rest of the tone would have lasted
     const QList<qint16> s = m_recorder->stop();
