@@ -1,96 +1,150 @@
-// The main form in a real window: its components and layout, the press path from the pointer to
-// a roll, the landing handler and the timer that ends the tone.
+// The main window on screen: its parts and layout, the press path from the pointer to a roll, the
+// landing handler, the timer that ends the tone, and the seeding of each window's generator.
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QTimer>
 
+#include "angleanimation.h"
 #include "diemodel.h"
 #include "dieimage.h"
-#include "floatanimation.h"
-#include "frameclock.h"
-#include "gldrivers.h"
+#include "dieroller.h"
+#include "light.h"
+#include "material.h"
+#include "mainwindow.h"
+#include "platform.h"
 #include "seeds.h"
 #include "testmain.h"
 #include "toneplayer.h"
 #include "toolbar.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
+#include "windowfixture.h"
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A press as the window system delivers it: `button` went down while all of `held` are down.
+void sendPress(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void sendRelease(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons stillHeld) {
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, stillHeld,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
 
 class TestForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
     void init();
-    void cleanup();
+    void cleanup() { m_fixture.reset(); }
     void createdState();
+    void partsAnswerToTheirComponentNames();
     void toolbarBoxes_data();
     void toolbarBoxes();
     void pressOnDieRolls_data();
     void pressOnDieRolls();
     void pressOnBarOrBackgroundDoesNotRoll();
-    void pressReachingSphere10DoesNothing();
+    void pressOnThePressPipDoesNothing();
     void lowWindowSendsBarPressToDie();
     void landingTone_data();
     void landingTone();
     void closeButtonClosesLikeCloseControl();
     void restingFaceShowsRolledValue_data();
     void restingFaceShowsRolledValue();
+    void windowsOpenedInTurnRollDifferentSequences();
 
 private:
-    void landRoll() { m_clock->runUntilIdle(10ms); }
-    QPoint dieCentre() const { return m_form->Viewport3D1->rect().center(); }
+    MainWindow& window() const { return m_fixture->window(); }
+    DieRoller& roller() const { return m_fixture->roller(); }
+    Viewport3D* view() const { return window().viewport(); }
+    QPoint dieCentre() const { return view()->rect().center(); }
 
-    std::unique_ptr<ManualFrameClock> m_clock;
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestForm::init() {
-    m_clock = std::make_unique<ManualFrameClock>();
-    m_form = std::make_unique<MainWindow>(m_clock.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-}
-
-void TestForm::cleanup() {
-    m_form.reset();
-    m_clock.reset();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->open());
 }
 
 void TestForm::createdState() {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Zarvel"));
-    QCOMPARE(m_form->size(), QSize(400, 500));
-    QCOMPARE(m_form->Viewport3D1->geometry(), m_form->rect());
-    QCOMPARE(m_form->face(), 0);
-    QVERIFY(m_form->cbSOUND->isChecked());
-    QCOMPARE(m_form->cbSOUND->text(), QStringLiteral("SOUND"));
-    QCOMPARE(m_form->Button1->text(), QStringLiteral("CLOSE"));
-    QVERIFY(!m_form->Timer1->isActive());
-    QCOMPARE(m_form->Timer1->interval(), 500);
-    for (auto* a : {m_form->FloatAnimation1, m_form->FloatAnimation2, m_form->FloatAnimation3})
-        QVERIFY(!a->running());
-    QCOMPARE(m_form->RoundCube1->parent3D(), m_form->Dummy7);
-    QCOMPARE(m_form->Dummy9->parent3D(), m_form->Viewport3D1->root());
-    // Everything is owned by the form.
-    const auto ownedByForm = [&](const QObject* o) {
+    QCOMPARE(window().windowTitle(), QStringLiteral("Zarvel"));
+    QCOMPARE(window().size(), MainWindow::kClientSize);
+    QCOMPARE(view()->geometry(), window().rect());
+    QCOMPARE(roller().face(), 0);
+    QVERIFY(!roller().isRolling());
+    QVERIFY(window().soundCheck()->isChecked());
+    QCOMPARE(window().soundCheck()->text(), QStringLiteral("SOUND"));
+    QCOMPARE(window().closeButton()->text(), QStringLiteral("CLOSE"));
+    QVERIFY(!window().toneTimer()->isActive());
+    QCOMPARE(window().toneTimer()->interval(), 500);
+    for (auto* a : {roller().sweepAnimation(), roller().spinAnimation(), roller().tumbleAnimation()})
+        QCOMPARE(a->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(window().die().body->parent3D(), roller().tumblePivot());
+    QCOMPARE(roller().sweepPivot()->parent3D(), view()->root());
+    // Everything is owned by the window.
+    const auto ownedByWindow = [&](const QObject* o) {
         for (const QObject* p = o->parent(); p; p = p->parent())
-            if (p == m_form.get())
+            if (p == &window())
                 return true;
         return false;
     };
-    const std::initializer_list<const QObject*> components{m_form->Sphere10, m_form->LightMaterialSource3, m_form->Timer1,
-                                                           m_form->Light1, m_form->cbSOUND, m_form->FloatAnimation2};
-    for (const QObject* o : components)
-        QVERIFY2(ownedByForm(o), qPrintable(o->objectName()));
-    for (QWidget* w : {static_cast<QWidget*>(m_form->cbSOUND), static_cast<QWidget*>(m_form->Button1)}) {
+    const std::initializer_list<const QObject*> parts{
+        window().die().pressPip,   window().die().blackPipMaterial, window().toneTimer(),
+        window().light(),          window().soundCheck(),           roller().spinAnimation(),
+        window().tonePlayer(),     &roller()};
+    for (const QObject* o : parts)
+        QVERIFY2(ownedByWindow(o), qPrintable(o->objectName()));
+    for (QWidget* w : {static_cast<QWidget*>(window().soundCheck()),
+                       static_cast<QWidget*>(window().closeButton())}) {
         QCOMPARE(w->font().pixelSize(), 20);
         QVERIFY(w->font().bold());
     }
     // Tab order: SOUND, then CLOSE.
-    QCOMPARE(m_form->cbSOUND->nextInFocusChain(), static_cast<QWidget*>(m_form->Button1));
+    QCOMPARE(window().soundCheck()->nextInFocusChain(), static_cast<QWidget*>(window().closeButton()));
+}
+
+// Anyone who knows the parts by their component names finds them with findChild.
+void TestForm::partsAnswerToTheirComponentNames() {
+    const DieModel& die = window().die();
+    QList<std::pair<QString, const QObject*>> names{
+        {QStringLiteral("Viewport3D1"), view()},
+        {QStringLiteral("ToolBar1"), window().toolBar()},
+        {QStringLiteral("cbSOUND"), window().soundCheck()},
+        {QStringLiteral("Button1"), window().closeButton()},
+        {QStringLiteral("Timer1"), window().toneTimer()},
+        {QStringLiteral("Light1"), window().light()},
+        {QStringLiteral("RoundCube1"), die.body},
+        {QStringLiteral("LightMaterialSource1"), die.bodyMaterial},
+        {QStringLiteral("LightMaterialSource2"), die.redPipMaterial},
+        {QStringLiteral("LightMaterialSource3"), die.blackPipMaterial},
+        {QStringLiteral("Dummy7"), roller().tumblePivot()},
+        {QStringLiteral("Dummy8"), roller().spinPivot()},
+        {QStringLiteral("Dummy9"), roller().sweepPivot()},
+        {QStringLiteral("FloatAnimation1"), roller().tumbleAnimation()},
+        {QStringLiteral("FloatAnimation2"), roller().spinAnimation()},
+        {QStringLiteral("FloatAnimation3"), roller().sweepAnimation()},
+        {QStringLiteral("Sphere10"), die.pressPip},
+    };
+    for (int face = 1; face <= DieModel::kFaces; ++face)
+        names.append({QStringLiteral("Dummy%1").arg(face), die.faceAnchors[static_cast<std::size_t>(face - 1)]});
+    for (int pip = 1; pip <= DieModel::kPips; ++pip)
+        names.append({QStringLiteral("Sphere%1").arg(pip), die.pips[static_cast<std::size_t>(pip - 1)]});
+    for (const auto& [name, part] : names) {
+        const auto found = window().findChildren<QObject*>(name);
+        QVERIFY2(found.size() == 1 && found.first() == part,
+                 qPrintable(QStringLiteral("%1: %2 found").arg(name).arg(found.size())));
+    }
 }
 
 void TestForm::toolbarBoxes_data() {
@@ -102,68 +156,80 @@ void TestForm::toolbarBoxes_data() {
 
 void TestForm::toolbarBoxes() {
     QFETCH(int, width);
-    m_form->resize(width, 500);
-    QTRY_COMPARE(m_form->ToolBar1->width(), width);
-    QCOMPARE(m_form->ToolBar1->geometry(), QRect(0, 0, width, 48));
-    QCOMPARE(m_form->Viewport3D1->size(), QSize(width, 500));
-    QCOMPARE(m_form->cbSOUND->geometry(), QRect(20, 5, 121, 38));
-    QCOMPARE(m_form->Button1->geometry(), QRect(width - 20 - 93, 5, 93, 38));
+    window().resize(width, 500);
+    QTRY_COMPARE(window().toolBar()->width(), width);
+    QCOMPARE(window().toolBar()->geometry(), QRect(0, 0, width, ToolBar::kHeight));
+    QCOMPARE(view()->size(), QSize(width, 500));
+    QCOMPARE(window().soundCheck()->geometry(), QRect(20, 5, 121, 38));
+    QCOMPARE(window().closeButton()->geometry(), QRect(width - 20 - 93, 5, 93, 38));
 }
 
 void TestForm::pressOnDieRolls_data() {
     QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::MouseButtons>("held");
     QTest::addColumn<bool>("rolls");
-    QTest::newRow("left") << Qt::LeftButton << true;
-    QTest::newRow("right") << Qt::RightButton << false;
-    QTest::newRow("middle") << Qt::MiddleButton << false;
+    QTest::newRow("left") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << true;
+    QTest::newRow("right") << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << false;
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton) << false;
+    // What rolls is the left button being held, whichever button went down.
+    QTest::newRow("right while left held") << Qt::RightButton << (Qt::LeftButton | Qt::RightButton) << true;
+    QTest::newRow("middle while left held") << Qt::MiddleButton << (Qt::LeftButton | Qt::MiddleButton) << true;
+    QTest::newRow("right while middle held") << Qt::RightButton << (Qt::MiddleButton | Qt::RightButton) << false;
 }
 
 void TestForm::pressOnDieRolls() {
     QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::MouseButtons, held);
     QFETCH(bool, rolls);
-    QTest::mousePress(m_form->Viewport3D1, button, {}, dieCentre());
-    QCOMPARE(m_form->FloatAnimation3->running(), rolls);
-    QTest::mouseRelease(m_form->Viewport3D1, button, {}, dieCentre());
-    if (!rolls)
+    QSignalSpy started(&roller(), &DieRoller::rollStarted);
+    sendPress(view(), dieCentre(), button, held);
+    QCOMPARE(roller().isRolling(), rolls);
+    QCOMPARE(started.size(), rolls ? 1 : 0);
+    sendRelease(view(), dieCentre(), button, held & ~Qt::MouseButtons(button));
+    if (!rolls) {
+        QCOMPARE(roller().face(), 0);
         return;
-    const int n = m_form->face();
+    }
+    const int n = roller().face();
     QVERIFY(n >= 1 && n <= 6);
+    QCOMPARE(started.first().first().toInt(), n);
     // A second press during the roll changes nothing.
-    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(m_form->face(), n);
-    landRoll();
-    QVERIFY(!m_form->FloatAnimation3->running());
+    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    QCOMPARE(roller().face(), n);
+    QCOMPARE(started.size(), 1);
+    m_fixture->landRoll();
+    QVERIFY(!roller().isRolling());
 }
 
 void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
     // The bar's empty middle, the background beside the die and below it.
     for (QPoint p : {QPoint(200, 24), QPoint(15, 300), QPoint(200, 480)}) {
-        QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, p);
-        QVERIFY2(!m_form->FloatAnimation3->running(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QTest::mouseClick(view(), Qt::LeftButton, {}, p);
+        QVERIFY2(!roller().isRolling(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
-    QTest::mouseClick(m_form->ToolBar1, Qt::LeftButton, {}, QPoint(200, 24));
-    QVERIFY(!m_form->FloatAnimation3->running());
-    QCOMPARE(m_form->face(), 0);
+    QTest::mouseClick(window().toolBar(), Qt::LeftButton, {}, QPoint(200, 24));
+    QVERIFY(!roller().isRolling());
+    QCOMPARE(roller().face(), 0);
 }
 
-void TestForm::pressReachingSphere10DoesNothing() {
-    // At rest face 4 is seen edge-on; the ray toward its pip Sphere10 passes through the body
-    // first, yet the pip, a descendant that takes presses, wins and does nothing with it.
-    Viewport3D* view = m_form->Viewport3D1;
-    const QVector3D pip = m_form->Sphere10->worldMatrix().map(QVector3D());
-    const QPointF at = view->camera().project(pip, QSizeF(view->size())).value();
-    QCOMPARE(view->objectAt(at), m_form->Sphere10);
-    QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
-    QVERIFY(!m_form->FloatAnimation3->running());
-    QCOMPARE(m_form->face(), 0);
+void TestForm::pressOnThePressPipDoesNothing() {
+    // At rest face 4 is seen edge-on; the ray toward its press pip passes through the body first,
+    // yet the pip, a descendant that takes presses, wins and does nothing with it.
+    Sphere* pip = window().die().pressPip;
+    const QVector3D centre = pip->worldMatrix().map(QVector3D());
+    const QPointF at = view()->camera().project(centre, QSizeF(view()->size())).value();
+    QCOMPARE(view()->objectAt(at), pip);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, at.toPoint());
+    QVERIFY(!roller().isRolling());
+    QCOMPARE(roller().face(), 0);
 }
 
 void TestForm::lowWindowSendsBarPressToDie() {
-    m_form->resize(400, 100);
-    QTRY_COMPARE(m_form->Viewport3D1->height(), 100);
+    window().resize(400, 100);
+    QTRY_COMPARE(view()->height(), 100);
     // The die now lies under the bar: a press on the bar reaches the die first.
-    QTest::mouseClick(m_form->ToolBar1, Qt::LeftButton, {}, QPoint(200, 30));
-    QVERIFY(m_form->FloatAnimation3->running());
+    QTest::mouseClick(window().toolBar(), Qt::LeftButton, {}, QPoint(200, 30));
+    QVERIFY(roller().isRolling());
 }
 
 void TestForm::landingTone_data() {
@@ -178,26 +244,26 @@ void TestForm::landingTone_data() {
 void TestForm::landingTone() {
     QFETCH(bool, soundAtPress);
     QFETCH(bool, soundAtLanding);
-    m_form->cbSOUND->setChecked(soundAtPress);
-    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QVERIFY(m_form->FloatAnimation3->running());
-    m_clock->advance(500ms);
-    m_form->cbSOUND->setChecked(soundAtLanding);
-    landRoll();
-    QCOMPARE(m_form->Timer1->isActive(), soundAtLanding);
+    window().soundCheck()->setChecked(soundAtPress);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    QVERIFY(roller().isRolling());
+    m_fixture->clock().advanceBy(500ms);
+    window().soundCheck()->setChecked(soundAtLanding);
+    m_fixture->landRoll();
+    QCOMPARE(window().toneTimer()->isActive(), soundAtLanding);
     if (!soundAtLanding)
         return;
     // Unchecking while the tone sounds does not shorten it; the timer ends it.
-    m_form->cbSOUND->setChecked(false);
-    QVERIFY(m_form->Timer1->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
+    window().soundCheck()->setChecked(false);
+    QVERIFY(window().toneTimer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
 }
 
 void TestForm::closeButtonClosesLikeCloseControl() {
-    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QVERIFY(m_form->FloatAnimation3->running());
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QVERIFY(!m_form->isVisible());
+    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    QVERIFY(roller().isRolling());
+    QTest::mouseClick(window().closeButton(), Qt::LeftButton);
+    QVERIFY(!window().isVisible());
 }
 
 void TestForm::restingFaceShowsRolledValue_data() {
@@ -208,16 +274,44 @@ void TestForm::restingFaceShowsRolledValue_data() {
 
 void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
-    m_form->random().seed(seedForFirstFace(value));
-    QTest::mouseClick(m_form->Viewport3D1, Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(m_form->face(), value);
-    landRoll();
-    Viewport3D* view = m_form->Viewport3D1;
-    const QImage frame = view->grabFramebuffer();
+    roller().random().seed(seedForFirstFace(value));
+    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    QCOMPARE(roller().face(), value);
+    m_fixture->landRoll();
+    const QImage frame = view()->grabFramebuffer();
     const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
+        frame, dieimage::faceRegion(view()->camera(), QSizeF(view()->size()), view()->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.dark + front.red, value);
     QCOMPARE(front.red, value == 1 ? 1 : 0);
+}
+
+// Each window seeds its own generator as it is made. Two made one after the other, as a user
+// closing the program and starting it again would, must not roll the same faces: a generator
+// left unseeded, or seeded from a clock too coarse to tell the two apart, would. The windows stay
+// hidden: the seeding is the constructor's, and a hidden window draws no frame per tick.
+void TestForm::windowsOpenedInTurnRollDifferentSequences() {
+    constexpr int kRolls = 20;
+    const auto rollInTurn = [this] {
+        MainWindow window;
+        QList<int> faces;
+        for (int i = 0; i < kRolls; ++i) {
+            if (!window.roller()->roll())
+                return QList<int>{};
+            faces << window.roller()->face();
+            // Coarse ticks: only the end of each roll matters here.
+            m_fixture->clock().runUntilIdle(250ms);
+        }
+        return faces;
+    };
+    const QList<int> first = rollInTurn();
+    const QList<int> second = rollInTurn();
+    QCOMPARE(first.size(), kRolls);
+    QCOMPARE(second.size(), kRolls);
+    QStringList faces;
+    for (int face : first)
+        faces << QString::number(face);
+    // Two fair sequences agree throughout once in 6^20 times.
+    QVERIFY2(first != second, qPrintable(QStringLiteral("both rolled %1").arg(faces.join(u' '))));
 }
 
 ZARVEL_TEST_MAIN(TestForm, QApplication)
