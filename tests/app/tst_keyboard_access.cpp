@@ -1,17 +1,18 @@
-// The form for keyboard and screen-reader users: the names, roles and states of its controls, the
-// die view in the tab order, Space and Enter rolling like a press, and the landing announced.
+// The window for keyboard and screen-reader users: the names, roles and states of its controls,
+// the die view in the tab order, Space and Enter rolling like a press, and the landing announced.
 #include <QtTest>
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "floatanimation.h"
-#include "frameclock.h"
-#include "gldrivers.h"
+#include "diemodel.h"
+#include "dieroller.h"
+#include "mainwindow.h"
+#include "platform.h"
 #include "testmain.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
+#include "windowfixture.h"
 
 using namespace std::chrono_literals;
 
@@ -29,10 +30,10 @@ private Q_SLOTS:
     void initTestCase() { QAccessible::installUpdateHandler(recordEvent); }
     void cleanupTestCase() {
         QAccessible::installUpdateHandler(nullptr);
-        pinLoadedGLDrivers();
+        platform::pinLoadedGLDrivers();
     }
     void init();
-    void cleanup();
+    void cleanup() { m_fixture.reset(); }
     void controlsExposeNameRoleAndState();
     void tabOrderEndsOnTheDie();
     void rollKeys_data();
@@ -40,44 +41,48 @@ private Q_SLOTS:
     void keyDuringRollIsIgnored();
     void otherKeysAndFocusedControlsDoNotRoll();
     void pressActionRolls();
+    void rollsWithoutThePointer_data();
+    void rollsWithoutThePointer();
     void landingIsAnnounced();
 
 private:
-    std::unique_ptr<ManualFrameClock> m_clock;
-    std::unique_ptr<MainWindow> m_form;
+    MainWindow& window() const { return m_fixture->window(); }
+    DieRoller& roller() const { return m_fixture->roller(); }
+    Viewport3D* view() const { return window().viewport(); }
+    // Gives the die view the keyboard focus; false if it never gets it.
+    bool focusView() const {
+        view()->setFocus();
+        return QTest::qWaitFor([this] { return view()->hasFocus(); });
+    }
+
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestKeyboardAccess::init() {
-    m_clock = std::make_unique<ManualFrameClock>();
-    m_form = std::make_unique<MainWindow>(m_clock.get());
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->open());
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
     g_events.clear();
 }
 
-void TestKeyboardAccess::cleanup() {
-    m_form.reset();
-    m_clock.reset();
-}
-
 void TestKeyboardAccess::controlsExposeNameRoleAndState() {
-    QAccessibleInterface* sound = QAccessible::queryAccessibleInterface(m_form->cbSOUND);
+    QAccessibleInterface* sound = QAccessible::queryAccessibleInterface(window().soundCheck());
     QVERIFY(sound);
     QCOMPARE(sound->role(), QAccessible::CheckBox);
     QCOMPARE(sound->text(QAccessible::Name), QStringLiteral("SOUND"));
     QVERIFY(sound->state().checkable);
     QVERIFY(sound->state().checked);
-    m_form->cbSOUND->setChecked(false);
+    window().soundCheck()->setChecked(false);
     QVERIFY(!sound->state().checked);
 
-    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(m_form->Button1);
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(window().closeButton());
     QVERIFY(close);
     QCOMPARE(close->role(), QAccessible::Button);
     QCOMPARE(close->text(QAccessible::Name), QStringLiteral("CLOSE"));
     QVERIFY(close->state().focusable);
 
-    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(m_form->Viewport3D1);
+    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QVERIFY(die);
     QCOMPARE(die->role(), QAccessible::Button);
     QCOMPARE(die->text(QAccessible::Name), QStringLiteral("Die"));
@@ -88,14 +93,13 @@ void TestKeyboardAccess::controlsExposeNameRoleAndState() {
 
 void TestKeyboardAccess::tabOrderEndsOnTheDie() {
     // The window opens with the die focused, ready for Space; Tab still starts from SOUND.
-    QVERIFY(m_form->Viewport3D1->hasFocus());
-    QTest::keyClick(m_form.get(), Qt::Key_Tab);
-    QTRY_VERIFY(m_form->cbSOUND->hasFocus());
-    QTRY_VERIFY(m_form->cbSOUND->hasFocus());
-    QTest::keyClick(m_form.get(), Qt::Key_Tab);
-    QTRY_VERIFY(m_form->Button1->hasFocus());
-    QTest::keyClick(m_form.get(), Qt::Key_Tab);
-    QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
+    QVERIFY(view()->hasFocus());
+    QTest::keyClick(&window(), Qt::Key_Tab);
+    QTRY_VERIFY(window().soundCheck()->hasFocus());
+    QTest::keyClick(&window(), Qt::Key_Tab);
+    QTRY_VERIFY(window().closeButton()->hasFocus());
+    QTest::keyClick(&window(), Qt::Key_Tab);
+    QTRY_VERIFY(view()->hasFocus());
 }
 
 void TestKeyboardAccess::rollKeys_data() {
@@ -107,67 +111,90 @@ void TestKeyboardAccess::rollKeys_data() {
 
 void TestKeyboardAccess::rollKeys() {
     QFETCH(int, key);
-    m_form->Viewport3D1->setFocus();
-    QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key(key));
-    QVERIFY(m_form->FloatAnimation3->running());
-    QVERIFY(m_form->face() >= 1 && m_form->face() <= 6);
+    QVERIFY(focusView());
+    QTest::keyClick(view(), Qt::Key(key));
+    QVERIFY(roller().isRolling());
+    QVERIFY(roller().face() >= 1 && roller().face() <= 6);
 }
 
 void TestKeyboardAccess::keyDuringRollIsIgnored() {
-    m_form->Viewport3D1->setFocus();
-    QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
-    m_form->random().seed(5);
-    RandomSource expected = m_form->random();
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space);
-    const int n = m_form->face();
+    QVERIFY(focusView());
+    roller().random().seed(5);
+    RandomSource expected = roller().random();
+    QTest::keyClick(view(), Qt::Key_Space);
+    const int n = roller().face();
     QCOMPARE(n, expected.bounded(6) + 1);
-    m_clock->advance(400ms);
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key_Return);
-    QCOMPARE(m_form->face(), n);
+    m_fixture->clock().advanceBy(400ms);
+    QTest::keyClick(view(), Qt::Key_Return);
+    QCOMPARE(roller().face(), n);
     // Holding the key down repeats it; the repeats must not queue a roll for after the landing.
-    QTest::keyPress(m_form->Viewport3D1, Qt::Key_Space);
-    m_clock->runUntilIdle();
+    QTest::keyPress(view(), Qt::Key_Space);
+    m_fixture->landRoll();
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-    QApplication::sendEvent(m_form->Viewport3D1, &repeat);
-    QVERIFY(!m_form->FloatAnimation3->running());
-    QTest::keyRelease(m_form->Viewport3D1, Qt::Key_Space);
+    QApplication::sendEvent(view(), &repeat);
+    QVERIFY(!roller().isRolling());
+    QTest::keyRelease(view(), Qt::Key_Space);
 }
 
 void TestKeyboardAccess::otherKeysAndFocusedControlsDoNotRoll() {
-    m_form->Viewport3D1->setFocus();
-    QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key_A);
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space, Qt::ControlModifier);
-    QVERIFY(!m_form->FloatAnimation3->running());
+    QVERIFY(focusView());
+    QTest::keyClick(view(), Qt::Key_A);
+    QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(!roller().isRolling());
     // Space on the focused check box toggles it, as it always does.
-    m_form->cbSOUND->setFocus();
-    QTRY_VERIFY(m_form->cbSOUND->hasFocus());
-    QTest::keyClick(m_form->cbSOUND, Qt::Key_Space);
-    QVERIFY(!m_form->cbSOUND->isChecked());
-    QVERIFY(!m_form->FloatAnimation3->running());
-    QCOMPARE(m_form->face(), 0);
+    window().soundCheck()->setFocus();
+    QTRY_VERIFY(window().soundCheck()->hasFocus());
+    QTest::keyClick(window().soundCheck(), Qt::Key_Space);
+    QVERIFY(!window().soundCheck()->isChecked());
+    QVERIFY(!roller().isRolling());
+    QCOMPARE(roller().face(), 0);
 }
 
 void TestKeyboardAccess::pressActionRolls() {
-    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(m_form->Viewport3D1);
+    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     die->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(m_form->FloatAnimation3->running());
+    QVERIFY(roller().isRolling());
+}
+
+void TestKeyboardAccess::rollsWithoutThePointer_data() {
+    QTest::addColumn<bool>("byAction");
+    QTest::newRow("space") << false;
+    QTest::newRow("press action") << true;
+}
+
+// Keys and the press action roll the die itself; they do not stand in for a pointer at the view's
+// centre. With the body deaf to presses, a roll made by faking a press there finds nothing to
+// press, and no press of the body may be seen.
+void TestKeyboardAccess::rollsWithoutThePointer() {
+    QFETCH(bool, byAction);
+    RoundCube* body = window().die().body;
+    body->setTakesPresses(false);
+    QCOMPARE(view()->objectAt(view()->rect().center()), nullptr);
+    QSignalSpy pressed(body, &Object3D::pressed);
+    QVERIFY(focusView());
+    if (byAction)
+        QAccessible::queryAccessibleInterface(view())->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    else
+        QTest::keyClick(view(), Qt::Key_Space);
+    QVERIFY(roller().isRolling());
+    QCOMPARE(pressed.size(), 0);
+    m_fixture->landRoll();
+    QVERIFY(!roller().isRolling());
 }
 
 void TestKeyboardAccess::landingIsAnnounced() {
-    m_form->cbSOUND->setChecked(false); // the announcement does not depend on the tone
-    m_form->Viewport3D1->setFocus();
-    QTRY_VERIFY(m_form->Viewport3D1->hasFocus());
-    QTest::keyClick(m_form->Viewport3D1, Qt::Key_Space);
-    const int n = m_form->face();
+    window().soundCheck()->setChecked(false); // the announcement does not depend on the tone
+    QVERIFY(focusView());
+    QTest::keyClick(view(), Qt::Key_Space);
+    const int n = roller().face();
     g_events.clear();
     QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus: run under tests/tools/with-a11y-bus.sh");
-    m_clock->runUntilIdle();
-    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(m_form->Viewport3D1);
+    m_fixture->landRoll();
+    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QCOMPARE(die->text(QAccessible::Description), QStringLiteral("Showing %1").arg(n));
     const auto announced = std::count(g_events.begin(), g_events.end(),
-                                      std::pair<QObject*, QAccessible::Event>(m_form->Viewport3D1, QAccessible::DescriptionChanged));
+                                      std::pair<QObject*, QAccessible::Event>(view(), QAccessible::DescriptionChanged));
     QCOMPARE(announced, 1);
 }
 
