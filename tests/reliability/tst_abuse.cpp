@@ -1,20 +1,21 @@
 // Clicks at 20 a second for 10 s, on the die, the bar and the background, left and right buttons
-// mixed, through the window as the X server would deliver them, on the program's real frame
+// mixed, through the window as the X server would deliver them, on the program's real animation
 // clock and sound server: one roll at a time, each a full second, and exactly one tone per
 // landing, the landed value's note, half a second long, never two at once.
 #include <QtTest>
 
 #include <QTimer>
 
-#include "floatanimation.h"
-#include "gldrivers.h"
+#include "animationdriver.h"
+#include "dieroller.h"
+#include "mainwindow.h"
 #include "monitorrecorder.h"
+#include "platform.h"
 #include "pulseserver.h"
 #include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -62,7 +63,7 @@ class TestAbuse : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
     void clickStormRollsOnceAtATimeWithOneTonePerLanding();
 
 private:
@@ -78,10 +79,13 @@ void TestAbuse::initTestCase() {
 }
 
 void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
-    MainWindow form; // the program's timer clock
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QWindow* window = form.windowHandle();
+    TickAnimationDriver animationClock; // the program's own
+    animationClock.install();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    DieRoller& roller = *window.roller();
 
     QElapsedTimer clock;
     struct Roll {
@@ -89,14 +93,14 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         int value = 0;
     };
     std::vector<Roll> rolls;
-    const auto land = form.FloatAnimation3->onFinish;
-    form.FloatAnimation3->onFinish = [&](QObject* sender) {
+    // Connected after the window's own handler, so the tone has started when this runs.
+    connect(&roller, &DieRoller::landed, this, [&](int face) {
         QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
         rolls.back().landedMs = clock.elapsed();
-        QCOMPARE(form.face(), rolls.back().value);
-        land(sender);
-        QVERIFY(form.Timer1->isActive());
-    };
+        QCOMPARE(face, rolls.back().value);
+        QCOMPARE(roller.face(), face);
+        QVERIFY(window.toneTimer()->isActive());
+    });
 
     MonitorRecorder recorder(QString::fromLatin1(PulseServer::kSink));
     QString why;
@@ -106,25 +110,25 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     const int clicks = kClicksPerSecond * static_cast<int>(kStorm.count());
     for (int i = 0; i < clicks; ++i) {
         const Click& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
-        const bool wasRolling = form.FloatAnimation3->running();
-        const int valueBefore = form.face();
+        const bool wasRolling = roller.isRolling();
+        const int valueBefore = roller.face();
         const qint64 clickedMs = clock.elapsed(); // the press inside the click comes later
-        QTest::mouseClick(window, click.button, {}, click.at);
-        const bool rolling = form.FloatAnimation3->running();
+        QTest::mouseClick(handle, click.button, {}, click.at);
+        const bool rolling = roller.isRolling();
         if (!wasRolling && rolling) {
             QVERIFY2(click.button == Qt::LeftButton && click.at == kPattern[0].at,
                      qPrintable(QStringLiteral("click %1 started a roll").arg(i)));
-            rolls.push_back({clickedMs, -1, form.face()});
+            rolls.push_back({clickedMs, -1, roller.face()});
         } else {
-            QCOMPARE(form.face(), valueBefore);
+            QCOMPARE(roller.face(), valueBefore);
         }
         // The next click is due 1/20 s after this one was, whatever this one cost.
         const qint64 due = (i + 1) * 1000 / kClicksPerSecond;
         QTest::qWait(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
     }
     const qint64 stormMs = clock.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.FloatAnimation3->running(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1->isActive(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!roller.isRolling(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 3000);
     QTest::qWait(400);
     const QList<qint16> s = recorder.stop();
 
@@ -182,7 +186,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         pieces += span.begin >= startedAt;
     qInfo("%d clicks in %lld ms: %zu rolls, %lld tones (%lld dropouts inside them), %lld frames drawn",
           clicks, static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
-          static_cast<long long>(pieces - tones.size()), static_cast<long long>(form.Viewport3D1->framesDrawn()));
+          static_cast<long long>(pieces - tones.size()), static_cast<long long>(window.viewport()->framesDrawn()));
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)

@@ -1,20 +1,21 @@
-// The form on the program's real clock while its sound server is frozen (SIGSTOP): landings ask
-// the stuck server for tones, and the UI thread never stalls for more than a frame or two, so
-// every press rolls at once and every roll lands a second later. Once the server runs again a
+// The main window on the program's real animation clock while its sound server is frozen
+// (SIGSTOP): landings ask the stuck server for tones, and the UI thread never stalls for more than
+// a frame or two, so every press rolls at once and every roll lands a second later. Once the server runs again a
 // landing sounds. A server of the test's own, and one process for it, since Qt's audio engine
 // connects once per process.
 #include <QtTest>
 
 #include <QTimer>
 
-#include "floatanimation.h"
-#include "gldrivers.h"
+#include "animationdriver.h"
+#include "dieroller.h"
+#include "mainwindow.h"
 #include "monitorrecorder.h"
+#include "platform.h"
 #include "pulseserver.h"
 #include "testmain.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
-#include "zarvelform.h"
 
 using namespace std::chrono_literals;
 
@@ -51,8 +52,8 @@ class TestFrozenForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
-    void frozenServerNeverStallsTheForm();
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void frozenServerNeverStallsTheWindow();
 
 private:
     std::unique_ptr<PulseServer> m_server;
@@ -66,30 +67,29 @@ void TestFrozenForm::initTestCase() {
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
 }
 
-void TestFrozenForm::frozenServerNeverStallsTheForm() {
-    MainWindow form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QPoint die = form.rect().center();
+void TestFrozenForm::frozenServerNeverStallsTheWindow() {
+    TickAnimationDriver animationClock; // the program's own
+    animationClock.install();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DieRoller& roller = *window.roller();
+    const QPoint die = window.rect().center();
     QElapsedTimer clock;
     qint64 landedAt = -1;
-    const auto land = form.FloatAnimation3->onFinish;
-    form.FloatAnimation3->onFinish = [&](QObject* sender) {
-        landedAt = clock.elapsed();
-        land(sender);
-    };
+    connect(&roller, &DieRoller::landed, this, [&] { landedAt = clock.elapsed(); });
     const auto rollOnce = [&] {
         landedAt = -1;
         clock.start();
-        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, die);
-        QVERIFY(form.FloatAnimation3->running());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, die);
+        QVERIFY(roller.isRolling());
         QTRY_VERIFY_WITH_TIMEOUT(landedAt >= 0, 3000);
         QVERIFY2(landedAt < 1300, qPrintable(QStringLiteral("landed %1 ms after the press").arg(landedAt)));
-        QVERIFY(form.Timer1->isActive());
+        QVERIFY(window.toneTimer()->isActive());
     };
     // A tone first, so the player has its stream and the frozen server is met mid-conversation.
     rollOnce();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 2000);
 
     m_server->freeze();
     double longest = 0;
@@ -115,7 +115,7 @@ void TestFrozenForm::frozenServerNeverStallsTheForm() {
         QString why;
         QVERIFY2(recorder.start(&why), qPrintable(why));
         rollOnce();
-        value = form.face();
+        value = roller.face();
         QTest::qWait(700);
         const QList<qint16> s = recorder.stop();
         // What the server held when it stopped plays out first: short ends, not this tone.
