@@ -1,6 +1,6 @@
-// The form under a storm of resizes in the middle of rolls, and over 100 000 rolls: it keeps
-// drawing, its die rests showing the value it rolled, and it holds no more memory at the end
-// than after its first rolls. On a manual frame clock, so no roll waits for real time.
+// The main window under a storm of resizes in the middle of rolls, and over 100 000 rolls: it
+// keeps drawing, its die rests showing the value it rolled, and it holds no more memory at the end
+// than after its first rolls. On a manual animation clock, so no roll waits for real time.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -9,13 +9,13 @@
 
 #include "diemodel.h"
 #include "dieimage.h"
-#include "floatanimation.h"
-#include "frameclock.h"
-#include "gldrivers.h"
+#include "dieroller.h"
 #include "heap.h"
+#include "mainwindow.h"
+#include "platform.h"
 #include "testmain.h"
 #include "viewport3d.h"
-#include "zarvelform.h"
+#include "windowfixture.h"
 
 using namespace std::chrono_literals;
 
@@ -23,21 +23,19 @@ namespace {
 
 constexpr QSize kLargest{3840, 2160};
 
-std::array<TransformNode*, 6> faceGroups(const MainWindow& form) {
-    return {form.Dummy1, form.Dummy2, form.Dummy3, form.Dummy4, form.Dummy5, form.Dummy6};
-}
-
 // Why the die at rest is not showing face n square to the viewer, or empty if it is: the face's
 // centre is nearest the eye on the view axis and the sweep has come back to 0.
-QString restPoseFault(const MainWindow& form, int n) {
-    if (n < 1 || n > 6)
-        return QStringLiteral("DiceNumber %1 is not a face value").arg(n);
-    const QVector3D centre = faceGroups(form)[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
+QString restPoseFault(const MainWindow& window, int n) {
+    if (n < 1 || n > DieModel::kFaces)
+        return QStringLiteral("face %1 is not a face value").arg(n);
+    const QVector3D centre =
+        window.die().faceAnchors[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
     if ((centre - QVector3D(0, 0, -kDieEdge / 2)).length() > 1e-4f)
         return QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(centre.x()).arg(centre.y()).arg(centre.z());
-    if (form.Dummy9->rotationAngle(Axis::Y) != 0.0f)
-        return QStringLiteral("sweep at %1").arg(form.Dummy9->rotationAngle(Axis::Y));
-    const float spin = form.Dummy8->rotationAngle(Axis::Z);
+    const DieRoller& roller = *window.roller();
+    if (roller.sweepPivot()->rotationAngle(Axis::Y) != DieRoller::kSweepEnd)
+        return QStringLiteral("sweep at %1").arg(roller.sweepPivot()->rotationAngle(Axis::Y));
+    const float spin = roller.spinPivot()->rotationAngle(Axis::Z);
     if (!(spin >= 0 && spin < 360) || std::fmod(spin, 90.0f) != 0.0f)
         return QStringLiteral("spin at %1").arg(spin);
     return {};
@@ -48,46 +46,40 @@ QString restPoseFault(const MainWindow& form, int n) {
 class TestFormStress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { pinLoadedGLDrivers(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
     void init();
-    void cleanup();
+    void cleanup() { m_fixture.reset(); }
     void resizeStormDuringRolls();
     void hundredThousandRollsKeepNoMemory();
 
 private:
+    MainWindow& window() const { return m_fixture->window(); }
+    DieRoller& roller() const { return m_fixture->roller(); }
+    // A left press on the body as the view hands it on after picking it, without the pick: the
+    // window's own wiring from the press to the roll runs, at any size, the tiniest included.
+    // True if it started a roll.
     bool pressDie() {
-        const Ray ray = m_form->Viewport3D1->pickRay(m_form->Viewport3D1->rect().center());
-        const bool idle = !m_form->FloatAnimation3->running();
-        m_form->RoundCube1MouseDown(m_form->RoundCube1, MouseButton::Left, ShiftState{ShiftFlag::Left}, 0, 0,
-                                    ray.origin, ray.direction);
-        return idle && m_form->FloatAnimation3->running();
+        const bool idle = !roller().isRolling();
+        Q_EMIT window().die().body->pressed(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        return idle && roller().isRolling();
     }
 
-    std::unique_ptr<ManualFrameClock> m_clock;
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestFormStress::init() {
-    m_clock = std::make_unique<ManualFrameClock>();
-    m_form = std::make_unique<MainWindow>(m_clock.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-}
-
-void TestFormStress::cleanup() {
-    m_form.reset();
-    m_clock.reset();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->open());
 }
 
 void TestFormStress::resizeStormDuringRolls() {
     // Silence: the storm is about drawing; the landings' tones are tested elsewhere.
-    m_form->cbSOUND->setChecked(false);
-    Viewport3D* view = m_form->Viewport3D1;
-    m_form->resize(1, 1);
+    window().soundCheck()->setChecked(false);
+    Viewport3D* view = window().viewport();
+    window().resize(1, 1);
     QCoreApplication::processEvents();
-    const QSize smallest = m_form->size();
-    QVERIFY2(smallest.width() <= 1 && smallest.height() <= 1,
-             qPrintable(QStringLiteral("%1x%2").arg(smallest.width()).arg(smallest.height())));
+    // The smallest the window takes; it should be a single pixel, checked once the storm is over.
+    const QSize smallest = window().size();
 
     QRandomGenerator random(2026);
     std::vector<QSize> sizes{smallest, kLargest, {smallest.width(), kLargest.height()},
@@ -100,12 +92,12 @@ void TestFormStress::resizeStormDuringRolls() {
 
     int rolls = 0, drawn = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (!m_form->FloatAnimation3->running())
+        if (!roller().isRolling())
             rolls += pressDie();
-        m_form->resize(sizes[i]);
-        m_clock->advance(10ms);
+        window().resize(sizes[i]);
+        m_fixture->clock().advanceBy(10ms);
         QCoreApplication::processEvents();
-        QCOMPARE(view->size(), m_form->size());
+        QCOMPARE(view->size(), window().size());
         // Draw at a few of the sizes, the extremes among them: every framebuffer size is made.
         if (i < 4 || i % 40 == 0) {
             const QImage frame = view->grabFramebuffer();
@@ -115,19 +107,23 @@ void TestFormStress::resizeStormDuringRolls() {
         QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
     }
     QVERIFY(rolls >= 3);
-    m_clock->runUntilIdle();
-    m_form->resize(MainWindow::kClientSize);
+    m_fixture->landRoll();
+    window().resize(MainWindow::kClientSize);
     QCoreApplication::processEvents();
-    const QString fault = restPoseFault(*m_form, m_form->face());
+    const QString fault = restPoseFault(window(), roller().face());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
     QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
     const auto front = dieimage::countBlobs(
         frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
-    QCOMPARE(front.dark + front.red, m_form->face());
+    QCOMPARE(front.dark + front.red, roller().face());
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
           static_cast<unsigned long long>(view->framesDrawn()));
+    QVERIFY2(smallest.width() <= 1 && smallest.height() <= 1,
+             qPrintable(QStringLiteral("the window takes no less than %1x%2")
+                            .arg(smallest.width())
+                            .arg(smallest.height())));
 }
 
 void TestFormStress::hundredThousandRollsKeepNoMemory() {
@@ -135,31 +131,34 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     constexpr int kWarmUp = 1'000;
     // The whole landing runs, tone included: with SOUND checked every landing hands a clip to the
     // player and starts the timer that ends it.
-    QVERIFY(m_form->cbSOUND->isChecked());
-    m_form->random().seed(77);
+    QVERIFY(window().soundCheck()->isChecked());
+    roller().random().seed(77);
     std::size_t heapAfterWarmUp = 0;
     int landings = 0;
-    const auto land = m_form->FloatAnimation3->onFinish;
-    m_form->FloatAnimation3->onFinish = [&](QObject* sender) {
-        ++landings;
-        land(sender);
-    };
+    connect(&roller(), &DieRoller::landed, this, [&landings] { ++landings; });
+    // The animation clock delivers the queued work on every tick, repaints included: the window
+    // draws only now and then, as below, or a frame per tick would take hours.
+    window().setUpdatesEnabled(false);
     for (int roll = 0; roll < kRolls; ++roll) {
         if (!pressDie())
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
-        m_clock->runUntilIdle(250ms);
-        if (const QString fault = restPoseFault(*m_form, m_form->face()); !fault.isEmpty())
+        m_fixture->clock().runUntilIdle(250ms);
+        if (const QString fault = restPoseFault(window(), roller().face()); !fault.isEmpty())
             QFAIL(qPrintable(QStringLiteral("roll %1: %2").arg(roll).arg(fault)));
-        if (!m_form->Timer1->isActive())
+        if (!window().toneTimer()->isActive())
             QFAIL(qPrintable(QStringLiteral("roll %1 started no tone").arg(roll)));
         // Now and then let the window draw and the queued work run, as a real event loop would.
-        if (roll % 1000 == 999)
+        if (roll % 1000 == 999) {
+            window().setUpdatesEnabled(true);
             QCoreApplication::processEvents();
+            window().setUpdatesEnabled(false);
+        }
         if (roll + 1 == kWarmUp)
             heapAfterWarmUp = heapInUse();
     }
+    window().setUpdatesEnabled(true);
     QCOMPARE(landings, kRolls);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Timer1->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
     QCoreApplication::processEvents();
     const auto grown = static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);
     qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kWarmUp, heapAfterWarmUp, kRolls, grown);
