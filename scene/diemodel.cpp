@@ -32,9 +32,9 @@ const QQuaternion kFacingX(kHalfSqrt2, 0, kHalfSqrt2, 0);
 
 // Faces in order 1..6: each anchor's place and orientation, and the name it answers to.
 struct FaceAnchorRow {
-    const char* name;
+    const char* name = nullptr;
     QVector3D position;
-    const QQuaternion* orientation;
+    const QQuaternion* orientation = nullptr;
 };
 
 const FaceAnchorRow kFaceAnchorTable[] = {

@@ -32,11 +32,11 @@ std::optional<Pcm16Wav> fail(QString* why, const QString& reason) {
 } // namespace
 
 std::optional<Pcm16Wav> parsePcm16Wav(const QByteArray& image, QString* why) {
-    constexpr qsizetype riffHeader = 12;
-    constexpr qsizetype chunkHeader = 8;
-    constexpr qsizetype pcmFmtBytes = 16;
+    constexpr qsizetype kRiffHeader = 12;
+    constexpr qsizetype kChunkHeader = 8;
+    constexpr qsizetype kPcmFmtBytes = 16;
 
-    if (image.size() < riffHeader)
+    if (image.size() < kRiffHeader)
         return fail(why, QStringLiteral("image of %1 bytes is shorter than the 12-byte RIFF header")
                              .arg(image.size()));
     if (!tagAt(image, 0, "RIFF"))
@@ -54,11 +54,11 @@ std::optional<Pcm16Wav> parsePcm16Wav(const QByteArray& image, QString* why) {
 
     std::optional<Pcm16Wav> wav;
     bool haveFormat = false;
-    qsizetype at = riffHeader;
-    while (at + chunkHeader <= riffEnd) {
+    qsizetype at = kRiffHeader;
+    while (at + kChunkHeader <= riffEnd) {
         const QString tag = tagText(image, at);
         const qint64 size = u32At(image, at + 4);
-        const qsizetype body = at + chunkHeader;
+        const qsizetype body = at + kChunkHeader;
         if (body + size > riffEnd)
             return fail(why,
                         QStringLiteral("truncated: chunk \"%1\" of %2 bytes at byte %3 runs past "
@@ -68,7 +68,7 @@ std::optional<Pcm16Wav> parsePcm16Wav(const QByteArray& image, QString* why) {
                             .arg(at)
                             .arg(riffEnd));
         if (tagAt(image, at, "fmt ")) {
-            if (size < pcmFmtBytes)
+            if (size < kPcmFmtBytes)
                 return fail(why,
                             QStringLiteral("fmt chunk of %1 bytes is shorter than 16").arg(size));
             const quint16 format = u16At(image, body);

@@ -42,7 +42,7 @@ QByteArray makeToneClip(double hz) {
         return {};
     }
     const quint32 dataBytes = static_cast<quint32>(samples) * 2;
-    constexpr quint16 blockAlign = kToneChannels * kToneBitsPerSample / 8;
+    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
 
     QByteArray out;
     out.reserve(kWavHeaderBytes + static_cast<qsizetype>(dataBytes));
@@ -54,8 +54,8 @@ QByteArray makeToneClip(double hz) {
     appendU16(out, 1); // PCM
     appendU16(out, kToneChannels);
     appendU32(out, kToneSampleRate);
-    appendU32(out, kToneSampleRate * blockAlign);
-    appendU16(out, blockAlign);
+    appendU32(out, kToneSampleRate * kBlockAlign);
+    appendU16(out, kBlockAlign);
     appendU16(out, kToneBitsPerSample);
     out.append("data", 4);
     appendU32(out, dataBytes);
