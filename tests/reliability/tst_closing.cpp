@@ -166,7 +166,8 @@ void TestClosing::resizeStormDuringRolls() {
     QVERIFY(zarvel.waitForExit(10s));
     QCOMPARE(zarvel.exitCode(), 0);
     const QString err = zarvel.standardError();
-    QVERIFY2(!err.contains(QLatin1String("TViewport3D")), qPrintable(err));
+    // Not a word from the view, which speaks only when it cannot draw.
+    QVERIFY2(!err.contains(QLatin1String("Viewport3D")), qPrintable(err));
 }
 
 QTEST_MAIN(TestClosing)
