@@ -58,12 +58,15 @@ MainWindow::MainWindow(QWidget* parent)
     m_toneTimer->setObjectName(QLatin1String(kToneTimerName));
 
     view::apply(*m_viewport);
+    // The window may be made as small as the user likes; the bar's controls then overflow it.
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     windowLayout->addWidget(m_viewport);
     // The bar lies over the top of the picture, which goes on behind it.
     auto* overlay = new QVBoxLayout(m_viewport);
     overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->setSizeConstraint(QLayout::SetNoConstraint);
     overlay->addWidget(m_toolBar);
     overlay->addStretch();
 

@@ -40,9 +40,10 @@ public:
 
     qint64 elapsed() const override { return m_elapsed.count(); }
 
-    // One tick, `step` after the previous one. Qt starts the driver from the event loop after an
-    // animation starts, so the events that do it are delivered first; a tick while no animation
-    // runs moves nothing. Events posted by the tick are delivered before it returns.
+    // One tick, `step` after the previous one. Qt starts the driver by queued calls after an
+    // animation starts, so posted events are delivered first; a tick while no animation runs
+    // moves nothing. What the tick posts is delivered before it returns (a shown window's
+    // repaint too: see WindowFixture::landRoll for landing without drawing every tick).
     void advanceBy(std::chrono::milliseconds step);
     // Ticks in steps of `step` until no animation runs or `limit` has passed; returns the ticks.
     int runUntilIdle(std::chrono::milliseconds step = std::chrono::milliseconds(10),

@@ -35,8 +35,15 @@ public:
     DieRoller& roller() const { return *m_window->roller(); }
     ManualAnimationDriver& clock() { return m_clock; }
 
-    // Runs the roll in progress to its end; returns the ticks it took.
-    int landRoll() { return m_clock.runUntilIdle(std::chrono::milliseconds(10)); }
+    // Runs the roll in progress to its end; returns the ticks it took. The window draws the
+    // resting die once afterwards rather than each of the ticks on the way (about 20 ms each
+    // under llvmpipe).
+    int landRoll() {
+        m_window->setUpdatesEnabled(false);
+        const int ticks = m_clock.runUntilIdle(std::chrono::milliseconds(10));
+        m_window->setUpdatesEnabled(true);
+        return ticks;
+    }
 
 private:
     ManualAnimationDriver m_clock;
