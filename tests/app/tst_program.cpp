@@ -4,86 +4,36 @@
 
 #include <QProcess>
 
+#include "mainwindow.h"
+#include "program.h"
+
 using namespace std::chrono_literals;
-
-namespace {
-
-struct WindowBox {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// Waits (polling the X server, not the program) until a window titled "Zarvel" exists.
-std::optional<WindowBox> waitForWindow(std::chrono::milliseconds timeout = 30s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeout.count()) {
-        QProcess tool;
-        tool.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("geometry"), QStringLiteral("Zarvel")});
-        tool.waitForFinished();
-        const QList<QByteArray> fields = tool.readAllStandardOutput().trimmed().split(' ');
-        if (tool.exitCode() == 0 && fields.size() >= 4)
-            return WindowBox{fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt()};
-        QTest::qWait(50);
-    }
-    return std::nullopt;
-}
-
-bool closeWindow() {
-    return QProcess::execute(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
-}
-
-void clickAt(int x, int y) {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                                  QStringLiteral("click"), QStringLiteral("1")});
-}
-
-} // namespace
 
 class TestProgram : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void initTestCase() {
+        if (const QString missing = missingDriverTool(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+    }
     void opensAndClosesWithCloseControl();
     void closeButtonEndsProgram_data();
     void closeButtonEndsProgram();
     void missingEnvironmentFailsInOneLine_data();
     void missingEnvironmentFailsInOneLine();
-
-private:
-    QProcess m_zarvel;
 };
 
-void TestProgram::init() {
-    if (QByteArray(QTest::currentTestFunction()).startsWith("missing"))
-        return;
-    m_zarvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
-    QVERIFY(m_zarvel.waitForStarted());
-}
-
-void TestProgram::cleanup() {
-    if (m_zarvel.state() != QProcess::NotRunning) {
-        m_zarvel.kill();
-        m_zarvel.waitForFinished();
-    }
-}
-
 void TestProgram::opensAndClosesWithCloseControl() {
-    const auto box = waitForWindow();
-    QVERIFY2(box, "no window titled Zarvel appeared");
-    QCOMPARE(box->width, 400);
-    QCOMPARE(box->height, 500);
+    ZarvelProcess zarvel;
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    QCOMPARE(zarvel.geometry().size(), MainWindow::kClientSize);
     // The window carries the launcher's icon.
-    QProcess icon;
-    icon.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")});
-    QVERIFY(icon.waitForFinished());
-    const QList<QByteArray> size = icon.readAllStandardOutput().trimmed().split(' ');
-    QVERIFY2(size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0, "no _NET_WM_ICON on the window");
-    QVERIFY(closeWindow());
-    QVERIFY(m_zarvel.waitForFinished(10000));
-    QCOMPARE(m_zarvel.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_zarvel.exitCode(), 0);
+    QVERIFY2(!zarvel.iconSize().isEmpty(), "no _NET_WM_ICON on the window");
+    QVERIFY(zarvel.closeWindow());
+    QVERIFY(zarvel.waitForExit(10s));
+    QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zarvel.exitCode(), 0);
 }
 
 void TestProgram::closeButtonEndsProgram_data() {
@@ -97,18 +47,19 @@ void TestProgram::closeButtonEndsProgram_data() {
 void TestProgram::closeButtonEndsProgram() {
     QFETCH(bool, duringRoll);
     QFETCH(bool, duringTone);
-    const auto box = waitForWindow();
-    QVERIFY(box);
-    // Let the first frame and the event loop settle before clicking.
-    QTest::qWait(300);
-    if (duringRoll)
-        clickAt(box->x + 200, box->y + 250);
+    ZarvelProcess zarvel;
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    if (duringRoll) {
+        zarvel.click(ZarvelProcess::kDieCentre);
+        QVERIFY(zarvel.waitForMotion(5s) >= 0);
+    }
     if (duringTone)
-        QTest::qWait(1100); // the roll lasts one second; the tone then sounds for half of one
-    clickAt(box->x + 287 + 46, box->y + 5 + 19);
-    QVERIFY(m_zarvel.waitForFinished(10000));
-    QCOMPARE(m_zarvel.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_zarvel.exitCode(), 0);
+        QVERIFY(zarvel.waitForRest(5s, 50ms)); // landed: the tone sounds for half a second now
+    zarvel.click(ZarvelProcess::kCloseButton);
+    QVERIFY(zarvel.waitForExit(10s));
+    QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zarvel.exitCode(), 0);
 }
 
 void TestProgram::missingEnvironmentFailsInOneLine_data() {
@@ -129,17 +80,12 @@ void TestProgram::missingEnvironmentFailsInOneLine() {
     QFETCH(QStringList, unset);
     QFETCH(QStringList, set);
     QFETCH(QString, says);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : unset)
-        env.remove(name);
-    for (const QString& pair : set)
-        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess zarvel;
-    zarvel.setProcessEnvironment(env);
-    zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
-    QVERIFY(zarvel.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(zarvel.readAllStandardError()).trimmed();
+    set << QStringLiteral("QT_QPA_PLATFORM=xcb");
+    ZarvelProcess zarvel(set, unset);
+    QString why;
+    QVERIFY(!zarvel.start(&why));
+    QVERIFY(zarvel.waitForExit(30s));
+    const QString err = zarvel.standardError().trimmed();
     QCOMPARE(zarvel.exitStatus(), QProcess::NormalExit); // no abort, no core dump
     QVERIFY(zarvel.exitCode() != 0);
     if (says == QStringLiteral("display"))
@@ -148,5 +94,5 @@ void TestProgram::missingEnvironmentFailsInOneLine() {
     QVERIFY2(err.startsWith(QStringLiteral("zarvel: ")) && err.contains(says, Qt::CaseInsensitive), qPrintable(err));
 }
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_MAIN(TestProgram)
 #include "tst_program.moc"

@@ -171,12 +171,19 @@ bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::mi
     return false;
 }
 
+QSize ZarvelProcess::iconSize() const {
+    const QStringList size = run(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")})
+                                 .split(u' ', Qt::SkipEmptyParts);
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+}
+
 bool ZarvelProcess::closeWindow() const {
     return QProcess::execute(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
 }
 
 bool ZarvelProcess::waitForExit(std::chrono::milliseconds limit) {
-    return m_process.waitForFinished(static_cast<int>(limit.count()));
+    // Qt says false for a process that had already ended.
+    return !running() || m_process.waitForFinished(static_cast<int>(limit.count()));
 }
 
 QString ZarvelProcess::standardError() {

@@ -52,6 +52,8 @@ public:
     bool waitForRest(std::chrono::milliseconds limit,
                      std::chrono::milliseconds still = std::chrono::milliseconds(150)) const;
 
+    // The size of the icon the window carries for the desktop (_NET_WM_ICON); empty if none.
+    QSize iconSize() const;
     // WM_DELETE_WINDOW, as a window manager's close control sends it.
     bool closeWindow() const;
     // Waits for the program to end; false if it still runs after `limit`.
