@@ -17,9 +17,11 @@ qsizetype LoopDevice::fadeFrames(int sampleRate) const {
 }
 
 void LoopDevice::play(Pcm16Wav clip) {
+    m_stopAt = 0;
     if (!m_clip) {
         m_clip = std::move(clip);
         m_frame = 0;
+        m_framesRead = 0;
         m_fadeTotal = 0;
         return;
     }
@@ -29,8 +31,18 @@ void LoopDevice::play(Pcm16Wav clip) {
 
 void LoopDevice::stop() {
     m_next.reset();
+    m_stopAt = 0;
     if (m_clip)
         startFade();
+}
+
+void LoopDevice::stopAfter(qsizetype frames) {
+    if (m_next || m_framesRead >= frames) {
+        stop();
+        return;
+    }
+    if (m_clip && m_fadeTotal == 0)
+        m_stopAt = frames;
 }
 
 void LoopDevice::clear() {
@@ -39,6 +51,7 @@ void LoopDevice::clear() {
     m_clip.reset();
     m_next.reset();
     m_fadeTotal = 0;
+    m_stopAt = 0;
 }
 
 void LoopDevice::startFade() {
@@ -82,12 +95,17 @@ qint64 LoopDevice::readData(char* data, qint64 maxSize) {
         written += frameBytes;
         if (++m_frame == clip.frameCount)
             m_frame = 0;
+        if (++m_framesRead == m_stopAt) {
+            m_stopAt = 0;
+            startFade();
+        }
         if (m_fadeTotal > 0 && ++m_fadeDone == m_fadeTotal) {
             m_fadeTotal = 0;
             m_silentFrameBytes = frameBytes;
             m_clip = std::move(m_next);
             m_next.reset();
             m_frame = 0;
+            m_framesRead = 0;
             if (!m_clip && onSilent)
                 onSilent();
         }

@@ -26,6 +26,9 @@ public:
     void play(Pcm16Wav clip);
     // Fades the sound out; silence follows. Drops a clip waiting for a fade to end.
     void stop();
+    // stop, once `frames` frames of the sound have been read since it started (at once if they
+    // have): a sound stopped this way lasts `frames` however late its stream began to be read.
+    void stopAfter(qsizetype frames);
     // Silence at once, with no fade, and forgets the clip.
     void clear();
     // The next `frames` frames read are silence; the sound resumes after them where it was.
@@ -57,6 +60,8 @@ private:
     std::optional<Pcm16Wav> m_clip;
     std::optional<Pcm16Wav> m_next; // starts when the fade of m_clip ends
     qsizetype m_frame = 0;           // next frame of m_clip to read
+    qsizetype m_framesRead = 0;      // of m_clip since it started, loops included
+    qsizetype m_stopAt = 0;          // m_framesRead at which to fade; 0 for none
     qsizetype m_fadeTotal = 0;       // frames in the running fade; 0 when not fading
     qsizetype m_fadeDone = 0;
     int m_silentFrameBytes = 2; // frame size of the silence, that of the last clip

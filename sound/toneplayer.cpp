@@ -58,14 +58,23 @@ bool TonePlayer::play(QByteArray wav) {
     std::optional<Pcm16Wav> clip = parsePcm16Wav(wav, &why);
     if (!clip) {
         qWarning("TonePlayer::play: refused a malformed WAV image: %s", qPrintable(why));
+        m_sincePlay.invalidate(); // at once, not as long as the last tone was asked to last
         stop();
         return false;
     }
+    m_sincePlay.start();
     post([clip = std::move(*clip)](ToneWorker* worker) { worker->play(clip); });
     return true;
 }
 
 void TonePlayer::stop() {
-    if (m_thread)
-        post([](ToneWorker* worker) { worker->stop(); });
+    if (!m_thread)
+        return;
+    const std::chrono::microseconds played{m_sincePlay.isValid() ? m_sincePlay.nsecsElapsed() / 1000
+                                                                 : 0};
+    post([played](ToneWorker* worker) { worker->stop(played); });
+}
+
+int TonePlayer::underruns() const {
+    return m_worker ? m_worker->underruns.load() : 0;
 }

@@ -17,6 +17,7 @@
 // Zarvel has one player for its whole run.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <chrono>
 #include <memory>
@@ -39,11 +40,10 @@ public:
     static constexpr std::chrono::milliseconds kSinkLatency{80};
     // Silence at the start of each new stream, ahead of the tone. The server may drop the first
     // few ms of a stream it mixes into a running sink (up to 5 ms measured); what it drops is then
-    // silence, and the tone still starts on its zero crossing instead of mid-wave with a click. It
-    // also evens out the two ends of a tone: Stop is heard only after the audio already queued
-    // (40-60 ms), a new stream about 20 ms after Play plus this, so a tone stopped 500 ms after
-    // Play is heard for about 500 ms (505-525 measured) rather than 530.
-    static constexpr std::chrono::milliseconds kStreamLeadIn{20};
+    // silence, and the tone still starts on its zero crossing instead of mid-wave with a click.
+    // Every ms of it is a ms of onset, and a new stream starts late enough already: its first
+    // sample reaches the sink 20-30 ms after play on PulseAudio, 40-55 ms on PipeWire.
+    static constexpr std::chrono::milliseconds kStreamLeadIn{5};
     // How long destruction waits for the audio thread to finish before leaving it behind.
     static constexpr std::chrono::milliseconds kShutdownWait{300};
 
@@ -58,8 +58,14 @@ public:
     // image is refused with a warning that says what was wrong: the current sound stops and Play
     // returns false.
     bool play(QByteArray wav);
-    // Ends the sound with a kStopFade ramp, kSinkLatency from now at most. Nothing if silent.
+    // Ends the sound with a kStopFade ramp, so that as heard it lasts as long as from play to
+    // this call: a stream the server starts late is not cut short by a stop timed from play
+    // (PipeWire starts a new stream 20-50 ms later than PulseAudio). Sound already queued still
+    // plays, so it ends kSinkLatency from now at the soonest. Nothing if silent.
     void stop();
+
+    // Times the stream ran dry so far, as the audio system reported it (see ToneWorker).
+    int underruns() const;
 
 private:
     template <class F> void post(F&& command);
@@ -67,4 +73,5 @@ private:
     std::unique_ptr<QThread> m_thread;
     ToneWorker* m_worker = nullptr; // lives on m_thread
     quint64 m_commands = 0;
+    QElapsedTimer m_sincePlay;
 };

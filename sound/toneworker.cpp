@@ -62,8 +62,12 @@ void ToneWorker::play(const Pcm16Wav& clip) {
     }
 }
 
-void ToneWorker::stop() {
-    m_device.stop();
+void ToneWorker::stop(std::chrono::microseconds played) {
+    const Pcm16Wav* clip = m_device.current();
+    if (!clip)
+        return;
+    m_device.stopAfter(
+        qsizetype(std::chrono::duration<double>(played).count() * clip->sampleRate));
 }
 
 bool ToneWorker::ensureSink(const Pcm16Wav& clip) {
@@ -108,6 +112,8 @@ void ToneWorker::dropSink() {
 }
 
 void ToneWorker::onSinkState(QAudio::State state) {
+    if (m_sink && state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError)
+        ++underruns;
     if (!m_sink || state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
         return;
     // The stream failed (the server went away, the device vanished). Make a new sink on the next

@@ -23,12 +23,17 @@ public:
     ~ToneWorker() override;
 
     void play(const Pcm16Wav& clip);
-    void stop();
+    // Ends the sound once `played` of it has been read, or at once if that much has: see
+    // TonePlayer::stop.
+    void stop(std::chrono::microseconds played);
 
     // The number of the newest command the player has sent. A queued command that finds a newer
     // one behind it is dropped: after a stall, only the latest wish is acted on, not a backlog of
     // tones that are no longer wanted. Written by the player's thread, read here.
     std::atomic<quint64> latestCommand{0};
+    // Times the sink ran dry while playing (its state went idle with an underrun error): each is
+    // a hole in what is heard. Written here, read by the player's thread.
+    std::atomic<int> underruns{0};
 
 private:
     bool ensureSink(const Pcm16Wav& clip);

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void playOverSoundFadesIntoNewClipFromItsStart();
     void changesOfMindDuringFade();
     void delayHoldsBackTheSound();
+    void stopAfterLetsTheSoundLastItsLength_data();
+    void stopAfterLetsTheSoundLastItsLength();
     void fadesEveryChannelOfAFrameAlike();
     void fadeLengthFollowsTheClipRate();
 };
@@ -142,6 +144,32 @@ void TestLoopDevice::delayHoldsBackTheSound() {
     device.clear();
     QVERIFY(device.silent());
     QCOMPARE(readFrames(device, 2), (QList<qint16>{0, 0}));
+}
+
+void TestLoopDevice::stopAfterLetsTheSoundLastItsLength_data() {
+    QTest::addColumn<qsizetype>("readFirst"); // frames read before stopAfter, lead-in included
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QList<qint16>>("next"); // the frames read after it
+    const QList<qint16> fade = kFadeOf10000;
+    // The lead-in does not count: 2 silent frames, then the sound's own 4 before the fade.
+    QTest::newRow("stream started late") << qsizetype(3) << qsizetype(4)
+                                         << QList<qint16>{10000, 10000, 10000} + fade + QList<qint16>{0};
+    QTest::newRow("exactly on time") << qsizetype(6) << qsizetype(4) << fade + QList<qint16>{0};
+    QTest::newRow("already longer: at once") << qsizetype(9) << qsizetype(4) << fade + QList<qint16>{0};
+    QTest::newRow("length 0: at once") << qsizetype(3) << qsizetype(0) << fade + QList<qint16>{0};
+}
+
+void TestLoopDevice::stopAfterLetsTheSoundLastItsLength() {
+    QFETCH(qsizetype, readFirst);
+    QFETCH(qsizetype, length);
+    QFETCH(QList<qint16>, next);
+    LoopDevice device(5ms);
+    device.play(clipOf({10000}));
+    device.delay(2);
+    readFrames(device, readFirst);
+    device.stopAfter(length);
+    QCOMPARE(readFrames(device, next.size()), next);
+    QVERIFY(device.silent());
 }
 
 void TestLoopDevice::fadesEveryChannelOfAFrameAlike() {
