@@ -1,6 +1,9 @@
 #pragma once
-// A PulseAudio server of the test's own: one null sink, a private socket, no other clients. The
-// tests that freeze, kill or restart a server do it to this one, never to one they did not start.
+// A sound server of the test's own speaking the PulseAudio protocol: one null sink, a private
+// socket, no other clients. The tests that freeze, kill or restart a server do it to this one,
+// never to one they did not start. Which server is the test's choice of kind (ZARVEL_SOUND_SERVER,
+// set by the CTest entry): PulseAudio, or PipeWire with WirePlumber and pipewire-pulse on a session
+// bus of their own, as desktops run it.
 
 #include <QProcess>
 #include <QString>
@@ -18,7 +21,12 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    static bool available(); // the pulseaudio program is installed
+    enum class Kind { PulseAudio, PipeWire };
+    // PipeWire when ZARVEL_SOUND_SERVER is "pipewire", else PulseAudio.
+    static Kind kindForThisTest();
+    static QString kindName(Kind kind);
+    // The programs the kind for this test needs are installed; when not, the reason.
+    static bool available(QString* why = nullptr);
 
     // Starts the server and returns once it answers. False, with the reason, if it does not.
     bool start(QString* why);
@@ -27,15 +35,22 @@ public:
     bool startForThisTest(QString* why);
     // Ends the server (SIGTERM, then SIGKILL) and waits for it.
     void stop();
-    // SIGSTOP / SIGCONT: a server that neither answers nor closes its clients' connections.
+    // SIGSTOP / SIGCONT to the process that serves the socket (pipewire-pulse on PipeWire): a
+    // server that neither answers nor closes its clients' connections.
     void freeze();
     void thaw();
 
     // For PULSE_SERVER.
     QString address() const { return QStringLiteral("unix:") + m_socket; }
-    qint64 pid() const { return m_process.processId(); }
 
 private:
+    bool startPulseAudio(QString* why);
+    bool startPipeWire(QString* why);
+    bool waitUntilItAnswers(QString* why, const QString& log);
+    qint64 servingPid() const;
+
+    Kind m_kind = kindForThisTest();
+    qint64 m_servingPid = 0;
     QTemporaryDir m_state; // before m_socket, which may lie in it
     QString m_socket;
     QProcess m_process;
