@@ -4,6 +4,7 @@
 // landing, the landed value's note, half a second long, never two at once.
 #include <QtTest>
 
+#include <QProcess>
 #include <QTimer>
 
 #include "animationdriver.h"
@@ -71,8 +72,9 @@ private:
 };
 
 void TestAbuse::initTestCase() {
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    QString missing;
+    if (!PulseServer::available(&missing))
+        QSKIP(qPrintable(missing));
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
@@ -106,6 +108,12 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     QString why;
     QVERIFY2(recorder.start(&why), qPrintable(why));
     const qsizetype startedAt = recorder.position();
+    // Both cores busy besides: the player's thread must keep its stream fed on a loaded machine.
+    std::vector<std::unique_ptr<QProcess>> load;
+    for (int core = 0; core < 2; ++core) {
+        load.push_back(std::make_unique<QProcess>());
+        load.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
     clock.start();
     const int clicks = kClicksPerSecond * static_cast<int>(kStorm.count());
     for (int i = 0; i < clicks; ++i) {
@@ -127,6 +135,10 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         QTest::qWait(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
     }
     const qint64 stormMs = clock.elapsed();
+    for (const auto& busy : load) {
+        busy->kill();
+        busy->waitForFinished(2000);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!roller.isRolling(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 3000);
     QTest::qWait(400);
@@ -184,9 +196,12 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     qsizetype pieces = 0;
     for (const SoundSpan& span : soundSpans(s, 1000, kRate / 100))
         pieces += span.begin >= startedAt;
-    qInfo("%d clicks in %lld ms: %zu rolls, %lld tones (%lld dropouts inside them), %lld frames drawn",
-          clicks, static_cast<long long>(stormMs), rolls.size(), static_cast<long long>(tones.size()),
-          static_cast<long long>(pieces - tones.size()), static_cast<long long>(window.viewport()->framesDrawn()));
+    qInfo("%d clicks in %lld ms on %s: %zu rolls, %lld tones (%lld dropouts inside them, %d underruns "
+          "seen by the player), %lld frames drawn",
+          clicks, static_cast<long long>(stormMs), qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())),
+          rolls.size(), static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
+          window.tonePlayer()->underruns(), static_cast<long long>(window.viewport()->framesDrawn()));
+    QCOMPARE(window.tonePlayer()->underruns(), 0);
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)
