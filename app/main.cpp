@@ -14,6 +14,7 @@ namespace {
 
 int run(int argc, char* argv[]) {
     platform::installStartupMessageHandler();
+    platform::chooseWindowSystem(argc, argv);
     QApplication app(argc, argv);
     platform::installRuntimeMessageHandler();
     QApplication::setApplicationName(QStringLiteral("zarvel"));

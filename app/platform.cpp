@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -18,6 +19,17 @@ namespace {
 
 QString g_startupReason;
 QtMessageHandler g_defaultHandler = nullptr;
+
+bool platformNamed(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+            std::strncmp(argv[i], "-platform=", 10) == 0)
+            return true;
+    }
+    return false;
+}
 
 void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (g_startupReason.isEmpty() && type != QtDebugMsg && type != QtInfoMsg)
@@ -39,6 +51,13 @@ void runtimeMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 } // namespace
+
+void chooseWindowSystem(int argc, char* argv[]) {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY") && !platformNamed(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
 
 void installStartupMessageHandler() {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);

@@ -15,6 +15,15 @@ void installStartupMessageHandler();
 // line what that means for the program (tones stay silent). Safe from any thread.
 void installRuntimeMessageHandler();
 
+// Chooses the window system before the application object is made. Qt 6.4 loses the client-side
+// caption bar (title, close) of a window holding an OpenGL widget: a plain widget window gets one,
+// ours does not, on compositors that leave decorations to the client (GNOME's Mutter, Weston).
+// So on a Wayland session that also offers XWayland (DISPLAY set, as GNOME, KDE Plasma and sway
+// sessions do) Qt is asked for xcb, and the desktop's window manager draws the caption.
+// Compositors that decorate Wayland windows themselves when asked (KWin, sway: xdg-decoration) do
+// so without XWayland too. A platform the user chose (QT_QPA_PLATFORM, -platform) is kept.
+void chooseWindowSystem(int argc, char* argv[]);
+
 // Qt 6.4 tears its PulseAudio engine down among the static destructors that run after main
 // returns, and now and then that teardown aborts inside libpulse (its main loop thread fails an
 // assertion on its I/O events while the engine stops it), turning a clean exit into SIGABRT and a
