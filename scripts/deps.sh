@@ -8,7 +8,7 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins libqt6svg6)
-test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14)
+test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14)
 
 wanted=()
 for set in "$@"; do

@@ -7,6 +7,8 @@
 #                                  sets zarvel_pipewire_server (a PULSE_SERVER value) and
 #                                  zarvel_pipewire_pulse_pid (the pid serving that socket)
 #   zarvel_start_weston DIR        sets zarvel_wayland_display (a WAYLAND_DISPLAY value: a path)
+#                                  and, when Xwayland is installed, zarvel_wayland_xdisplay (the
+#                                  DISPLAY of its XWayland, started on the first X client)
 # The sink is called zarvel_null on both sound servers unless named; it is mono, because a stereo
 # sink recorded as mono on PipeWire is a downmix 3 dB louder, which clips a full-scale tone.
 
@@ -98,13 +100,22 @@ zarvel_start_weston() {
   mkdir -p "$dir/run"
   chmod 700 "$dir/run"
   local name="zarvel-wayland-$$"
-  # Pixman: the headless backend's GL renderer draws nothing a screenshot can read.
-  XDG_RUNTIME_DIR="$dir/run" weston --backend=headless-backend.so --use-pixman \
-    --socket="$name" --idle-time=0 --debug --width=1280 --height=1024 \
-    >"$dir/weston.log" 2>&1 &
+  local xwayland=()
+  command -v Xwayland >/dev/null && xwayland=(--xwayland)
+  # Pixman: the headless backend's GL renderer draws nothing a screenshot can read. --debug lets
+  # weston-screenshooter take screenshots.
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$dir/run" weston \
+    --backend=headless-backend.so --use-pixman --socket="$name" --idle-time=0 --debug \
+    --width=1280 --height=1024 "${xwayland[@]}" >"$dir/weston.log" 2>&1 &
   zarvel_pids+=($!)
   zarvel_retry 100 test -S "$dir/run/$name" ||
     { echo "weston did not start:"; cat "$dir/weston.log"; return 1; }
   # A path: clients find it whatever their XDG_RUNTIME_DIR.
   zarvel_wayland_display="$dir/run/$name"
+  zarvel_wayland_xdisplay=
+  if [ ${#xwayland[@]} -gt 0 ]; then
+    zarvel_retry 100 grep -q "xserver listening on display" "$dir/weston.log" ||
+      { echo "weston's XWayland did not listen:"; cat "$dir/weston.log"; return 1; }
+    zarvel_wayland_xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" | head -1)
+  fi
 }

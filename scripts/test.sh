@@ -36,9 +36,9 @@ zarvel_start_pulseaudio "$state/pulseaudio"
 zarvel_start_pipewire "$state/pipewire"
 export PULSE_SERVER=$zarvel_pulseaudio_server ZARVEL_PIPEWIRE_SERVER=$zarvel_pipewire_server
 
-# A headless Weston for the tests that run the program on Wayland.
+# A headless Weston, with XWayland, for the tests that run the program on Wayland.
 zarvel_start_weston "$state/weston"
-export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display
+export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display ZARVEL_WAYLAND_XDISPLAY=$zarvel_wayland_xdisplay
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
