@@ -1,0 +1,46 @@
+// The window as a native Wayland client (run under the test command's Weston, see
+// tests/tools/on-wayland.sh): presses and keys delivered in the process roll the die as on X11.
+// There is no XTest on Wayland, so this is how input is driven there.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "dieroller.h"
+#include "viewport3d.h"
+#include "windowfixture.h"
+
+class TestWaylandInput : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void pressAndKeysRoll();
+};
+
+void TestWaylandInput::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        QSKIP("not on Wayland (tests/tools/on-wayland.sh runs this test on the test command's Weston)");
+}
+
+void TestWaylandInput::pressAndKeysRoll() {
+    WindowFixture window;
+    QVERIFY(window.open());
+    Viewport3D* view = window->viewport();
+    QSignalSpy landed(&window.roller(), &DieRoller::landed);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    QVERIFY(window.roller().isRolling());
+    window.landRoll();
+    QCOMPARE(landed.size(), 1);
+    QCOMPARE(landed.last().first().toInt(), window.roller().face());
+
+    // The die has the focus from the start; Space and Enter roll it.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(view, key);
+        QVERIFY2(window.roller().isRolling(), qPrintable(QKeySequence(key).toString()));
+        window.landRoll();
+    }
+    QCOMPARE(landed.size(), 3);
+}
+
+QTEST_MAIN(TestWaylandInput)
+#include "tst_wayland_input.moc"
