@@ -5,7 +5,8 @@
 // close control's request ends it with exit code 0.
 //
 // Needs ZARVEL_WAYLAND_DISPLAY (and ZARVEL_WAYLAND_XDISPLAY for XWayland): scripts/test.sh sets
-// them; skips without.
+// them; skips without. With ZARVEL_LAUNCH, a launcher's Exec line, that is what it starts (the
+// package test starts the installed program so).
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -143,7 +144,12 @@ QImage TestWayland::screenshot() {
 bool TestWayland::startZarvel(const QProcessEnvironment& env, QString* why) {
     m_zarvel.setProcessEnvironment(env);
     m_zarvel.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
+    // ZARVEL_LAUNCH: a launcher's Exec line to start instead, run as a desktop runs it.
+    const QString launch = qEnvironmentVariable("ZARVEL_LAUNCH");
+    if (launch.isEmpty())
+        m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
+    else
+        m_zarvel.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + launch});
     if (!m_zarvel.waitForStarted()) {
         *why = m_zarvel.errorString();
         return false;

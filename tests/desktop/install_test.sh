@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a throwaway prefix and checks what lands there, then builds the Debian
-# package and unpacks it into a throwaway root.
-#   install_test.sh BUILD_DIR
+# package and checks that apt can install it on a clean system: apt works out the install on a root
+# with nothing installed (an empty dpkg status) from the machine's package lists, so every
+# dependency must come from Debian's archive. Then the package is unpacked into a throwaway root
+# and the program is started from its launcher's Exec line on a Wayland session with XWayland
+# (the Weston scripts/test.sh starts), where it must show the die and a caption bar.
+#   install_test.sh BUILD_DIR [WAYLAND_TEST]
+# WAYLAND_TEST is tst_wayland, which checks the window in the compositor's screenshots.
 set -euo pipefail
 build=$1
+wayland_test=${2:-}
 id=org.zarvel.Zarvel
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -34,6 +40,31 @@ echo "depends: $depends"
 for lib in libqt6widgets6 libqt6multimedia6 libqt6openglwidgets6 libc6; do
   grep -q "$lib" <<<"$depends" || fail "the package's dependencies do not name $lib"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "recommends: $recommends"
+grep -q "qt6-wayland" <<<"$recommends" || fail "the package does not recommend qt6-wayland"
+
+# A clean root as apt sees it: nothing installed. Recommends are installed, as apt does by default.
+: >"$tmp/empty-status"
+apt-get install --simulate -o Dir::State::status="$tmp/empty-status" \
+  -o APT::Install-Recommends=true "$deb" >"$tmp/apt.log" 2>&1 ||
+  { cat "$tmp/apt.log"; fail "apt-get cannot install the package on a clean root"; }
+for pkg in zarvel qt6-wayland libqt6multimedia6 libgl1-mesa-dri; do
+  grep -q "^Inst $pkg " "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install $pkg"; }
+done
+echo "apt on a clean root: installs $(grep -c '^Inst ' "$tmp/apt.log") packages, zarvel among them"
+
 dpkg -x "$deb" "$tmp/root"
 expect_tree "$tmp/root/usr"
 echo "install tree and package are complete"
+
+if [ -z "$wayland_test" ] || [ -z "${ZARVEL_WAYLAND_XDISPLAY:-}" ]; then
+  echo "SKIP: no Weston with XWayland to start the installed program on (scripts/test.sh starts one)"
+  exit 0
+fi
+# The launcher's command, found on PATH as a desktop finds it in /usr/bin.
+exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/$id.desktop")
+[ -n "$exec_line" ] || fail "the launcher has no Exec line"
+PATH="$tmp/root/usr/bin:$PATH" ZARVEL_LAUNCH="$exec_line" "$wayland_test" \
+  xwaylandWindowHasCaptionAndClosesWithZero || fail "the program started from '$exec_line'"
+echo "the installed program started from its launcher shows the die in a window with a caption"
