@@ -112,7 +112,7 @@ void MainWindow::onLanded(int face) {
     m_viewport->setAccessibleDescription(tr("Showing %1").arg(face));
     if (!m_soundCheck->isChecked())
         return;
-    m_tonePlayer->play(loadToneClip(face));
+    m_tonePlayer->play(loadToneClip(face), kToneLength);
     m_toneTimer->start();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 LoopDevice::LoopDevice(std::chrono::microseconds fade, QObject* parent)
     : QIODevice(parent), m_fade(fade) {
@@ -16,8 +17,8 @@ qsizetype LoopDevice::fadeFrames(int sampleRate) const {
         1, std::llround(std::chrono::duration<double>(m_fade).count() * sampleRate));
 }
 
-void LoopDevice::play(Pcm16Wav clip) {
-    m_stopAt = 0;
+void LoopDevice::play(Pcm16Wav clip, qsizetype frames) {
+    m_stopAt = frames;
     if (!m_clip) {
         m_clip = std::move(clip);
         m_frame = 0;
@@ -26,12 +27,13 @@ void LoopDevice::play(Pcm16Wav clip) {
         return;
     }
     m_next = std::move(clip);
+    m_nextStopAt = frames;
     startFade();
 }
 
 void LoopDevice::stop() {
     m_next.reset();
-    m_stopAt = 0;
+    m_stopAt = m_nextStopAt = 0;
     if (m_clip)
         startFade();
 }
@@ -41,7 +43,7 @@ void LoopDevice::stopAfter(qsizetype frames) {
         stop();
         return;
     }
-    if (m_clip && m_fadeTotal == 0)
+    if (m_clip && m_fadeTotal == 0 && (m_stopAt == 0 || frames < m_stopAt))
         m_stopAt = frames;
 }
 
@@ -51,7 +53,7 @@ void LoopDevice::clear() {
     m_clip.reset();
     m_next.reset();
     m_fadeTotal = 0;
-    m_stopAt = 0;
+    m_stopAt = m_nextStopAt = 0;
 }
 
 void LoopDevice::startFade() {
@@ -95,17 +97,19 @@ qint64 LoopDevice::readData(char* data, qint64 maxSize) {
         written += frameBytes;
         if (++m_frame == clip.frameCount)
             m_frame = 0;
-        if (++m_framesRead == m_stopAt) {
-            m_stopAt = 0;
-            startFade();
-        }
-        if (m_fadeTotal > 0 && ++m_fadeDone == m_fadeTotal) {
+        if (m_fadeTotal == 0) {
+            if (++m_framesRead == m_stopAt) {
+                m_stopAt = 0;
+                startFade();
+            }
+        } else if (++m_fadeDone == m_fadeTotal) {
             m_fadeTotal = 0;
             m_silentFrameBytes = frameBytes;
             m_clip = std::move(m_next);
             m_next.reset();
             m_frame = 0;
             m_framesRead = 0;
+            m_stopAt = std::exchange(m_nextStopAt, 0);
             if (!m_clip && onSilent)
                 onSilent();
         }

@@ -22,8 +22,9 @@ public:
     explicit LoopDevice(std::chrono::microseconds fade, QObject* parent = nullptr);
 
     // Loops `clip` from its first frame. Over silence it starts with the next frame read; over a
-    // sound, that sound fades out first so that the switch does not click.
-    void play(Pcm16Wav clip);
+    // sound, that sound fades out first so that the switch does not click. With `frames` > 0 it
+    // fades out by itself once that many frames of it have been read (see stopAfter).
+    void play(Pcm16Wav clip, qsizetype frames = 0);
     // Fades the sound out; silence follows. Drops a clip waiting for a fade to end.
     void stop();
     // stop, once `frames` frames of the sound have been read since it started (at once if they
@@ -62,6 +63,7 @@ private:
     qsizetype m_frame = 0;           // next frame of m_clip to read
     qsizetype m_framesRead = 0;      // of m_clip since it started, loops included
     qsizetype m_stopAt = 0;          // m_framesRead at which to fade; 0 for none
+    qsizetype m_nextStopAt = 0;      // m_stopAt for m_next
     qsizetype m_fadeTotal = 0;       // frames in the running fade; 0 when not fading
     qsizetype m_fadeDone = 0;
     int m_silentFrameBytes = 2; // frame size of the silence, that of the last clip

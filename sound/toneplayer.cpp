@@ -54,6 +54,10 @@ template <class F> void TonePlayer::post(F&& command) {
 }
 
 bool TonePlayer::play(QByteArray wav) {
+    return play(std::move(wav), std::chrono::milliseconds(0));
+}
+
+bool TonePlayer::play(QByteArray wav, std::chrono::milliseconds length) {
     QString why;
     std::optional<Pcm16Wav> clip = parsePcm16Wav(wav, &why);
     if (!clip) {
@@ -63,7 +67,7 @@ bool TonePlayer::play(QByteArray wav) {
         return false;
     }
     m_sincePlay.start();
-    post([clip = std::move(*clip)](ToneWorker* worker) { worker->play(clip); });
+    post([clip = std::move(*clip), length](ToneWorker* worker) { worker->play(clip, length); });
     return true;
 }
 

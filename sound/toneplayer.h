@@ -39,11 +39,11 @@ public:
     // because the sink fills its whole buffer at once when the stream starts.
     static constexpr std::chrono::milliseconds kSinkLatency{80};
     // Silence at the start of each new stream, ahead of the tone. The server may drop the first
-    // few ms of a stream it mixes into a running sink (up to 5 ms measured); what it drops is then
-    // silence, and the tone still starts on its zero crossing instead of mid-wave with a click.
-    // Every ms of it is a ms of onset, and a new stream starts late enough already: its first
-    // sample reaches the sink 20-30 ms after play on PulseAudio, 40-55 ms on PipeWire.
-    static constexpr std::chrono::milliseconds kStreamLeadIn{5};
+    // few ms of a stream it mixes into a running sink (up to 5 ms measured on PulseAudio, more on
+    // PipeWire: with 5 ms of lead-in a tone there began mid-wave); what it drops is then silence,
+    // and the tone still starts on its zero crossing instead of mid-wave with a click. Every ms of
+    // it is a ms of onset.
+    static constexpr std::chrono::milliseconds kStreamLeadIn{20};
     // How long destruction waits for the audio thread to finish before leaving it behind.
     static constexpr std::chrono::milliseconds kShutdownWait{300};
 
@@ -58,6 +58,10 @@ public:
     // image is refused with a warning that says what was wrong: the current sound stops and Play
     // returns false.
     bool play(QByteArray wav);
+    // play, for `length` as heard: the tone fades out by itself once that much of it has been read
+    // from the stream, so it lasts `length` (and the kStopFade ramp) however soon or late the
+    // server starts the stream and however much it has queued. stop ends it sooner.
+    bool play(QByteArray wav, std::chrono::milliseconds length);
     // Ends the sound with a kStopFade ramp, so that as heard it lasts as long as from play to
     // this call: a stream the server starts late is not cut short by a stop timed from play
     // (PipeWire starts a new stream 20-50 ms later than PulseAudio). Sound already queued still

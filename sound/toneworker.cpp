@@ -39,7 +39,7 @@ ToneWorker::~ToneWorker() {
     dropSink();
 }
 
-void ToneWorker::play(const Pcm16Wav& clip) {
+void ToneWorker::play(const Pcm16Wav& clip, std::chrono::microseconds length) {
     m_release.stop();
     if (m_sink &&
         (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
@@ -47,7 +47,7 @@ void ToneWorker::play(const Pcm16Wav& clip) {
         dropSink();
         m_device.clear();
     }
-    m_device.play(clip);
+    m_device.play(clip, qsizetype(std::chrono::duration<double>(length).count() * clip.sampleRate));
     if (!ensureSink(clip)) {
         m_device.clear();
         return;

@@ -22,7 +22,8 @@ public:
                 std::chrono::microseconds leadIn);
     ~ToneWorker() override;
 
-    void play(const Pcm16Wav& clip);
+    // Loops `clip`; with `length` > 0, only for that long, as heard (see TonePlayer::play).
+    void play(const Pcm16Wav& clip, std::chrono::microseconds length);
     // Ends the sound once `played` of it has been read, or at once if that much has: see
     // TonePlayer::stop.
     void stop(std::chrono::microseconds played);

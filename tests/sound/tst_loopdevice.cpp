@@ -41,6 +41,7 @@ private Q_SLOTS:
     void delayHoldsBackTheSound();
     void stopAfterLetsTheSoundLastItsLength_data();
     void stopAfterLetsTheSoundLastItsLength();
+    void playForALengthEndsByItself();
     void fadesEveryChannelOfAFrameAlike();
     void fadeLengthFollowsTheClipRate();
 };
@@ -170,6 +171,26 @@ void TestLoopDevice::stopAfterLetsTheSoundLastItsLength() {
     device.stopAfter(length);
     QCOMPARE(readFrames(device, next.size()), next);
     QVERIFY(device.silent());
+}
+
+void TestLoopDevice::playForALengthEndsByItself() {
+    const QList<qint16> fade = kFadeOf10000;
+    LoopDevice device(5ms);
+    int silentCalls = 0;
+    device.onSilent = [&] { ++silentCalls; };
+    device.play(clipOf({10000}), 3);
+    QCOMPARE(readFrames(device, 9), QList<qint16>(3, 10000) + fade + QList<qint16>{0});
+    QCOMPARE(silentCalls, 1);
+
+    // A clip played over it keeps its own length; an earlier stopAfter wins over a length.
+    device.play(clipOf({10000}), 4);
+    readFrames(device, 1);
+    device.play(clipOf({10000}), 2);
+    QCOMPARE(readFrames(device, 13), fade + QList<qint16>(2, 10000) + fade + QList<qint16>{0});
+    device.play(clipOf({10000}), 6);
+    readFrames(device, 1);
+    device.stopAfter(2);
+    QCOMPARE(readFrames(device, 7), QList<qint16>{10000} + fade + QList<qint16>{0});
 }
 
 void TestLoopDevice::fadesEveryChannelOfAFrameAlike() {

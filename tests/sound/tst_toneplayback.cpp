@@ -128,7 +128,7 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
 }
 
 void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
-    // As the program does on a landing: Play, and a 500 ms timer that calls Stop.
+    // As the program does on a landing: play for 500 ms, and a 500 ms timer that calls stop.
     constexpr int value = 6; // A4: the steepest wave, the harshest cut if there were one
     TonePlayer player;
     QTimer stopTimer;
@@ -140,7 +140,7 @@ void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
         stopAt = m_recorder->position();
     });
     const qsizetype playAt = m_recorder->position();
-    player.play(loadToneClip(value));
+    player.play(loadToneClip(value), 500ms);
     stopTimer.start(500ms);
     QTest::qWait(800);
     const QList<qint16> s = m_recorder->stop();
@@ -152,6 +152,8 @@ void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
     qInfo("heard %.1f ms; onset %.1f ms after Play, end %.1f ms after Stop (both at most: the "
           "recording lags by parec's latency)",
           ms(tone.length()), ms(tone.begin - playAt), ms(tone.end - stopAt));
+    // Not a frame shorter however late the stream started, and no longer by more than the fade
+    // and the recording's rounding however much the stream had queued.
     QVERIFY2(std::abs(ms(tone.length()) - 500.0) <= 30.0, qPrintable(describe(spans)));
 
     // The stop is a fade, not a cut: from the last crest at nine tenths of full scale to the last
