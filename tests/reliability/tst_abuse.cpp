@@ -15,6 +15,7 @@
 #include "pulseserver.h"
 #include "testmain.h"
 #include "toneanalysis.h"
+#include "toneplayer.h"
 #include "toneclip.h"
 #include "viewport3d.h"
 
