@@ -123,6 +123,8 @@ void TestWayland::cleanup() {
         m_zarvel.kill();
         m_zarvel.waitForFinished(5000);
     }
+    // The compositor may still show the window for a moment: the next case must not find it.
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(screenshot()), 10000);
 }
 
 QImage TestWayland::screenshot() {

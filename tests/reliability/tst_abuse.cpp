@@ -15,8 +15,8 @@
 #include "pulseserver.h"
 #include "testmain.h"
 #include "toneanalysis.h"
-#include "toneplayer.h"
 #include "toneclip.h"
+#include "toneplayer.h"
 #include "viewport3d.h"
 
 using namespace std::chrono_literals;
