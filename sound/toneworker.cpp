@@ -112,7 +112,10 @@ void ToneWorker::dropSink() {
 }
 
 void ToneWorker::onSinkState(QAudio::State state) {
-    if (m_sink && state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError)
+    // While silence plays an underrun loses nothing (one in a 10 s click storm on PulseAudio, with
+    // no hole in any tone): only those with a tone in the stream are counted.
+    if (m_sink && state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError &&
+        !m_device.silent())
         ++underruns;
     if (!m_sink || state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
         return;

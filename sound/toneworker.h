@@ -32,8 +32,8 @@ public:
     // one behind it is dropped: after a stall, only the latest wish is acted on, not a backlog of
     // tones that are no longer wanted. Written by the player's thread, read here.
     std::atomic<quint64> latestCommand{0};
-    // Times the sink ran dry while playing (its state went idle with an underrun error): each is
-    // a hole in what is heard. Written here, read by the player's thread.
+    // Times the sink ran dry (its state went idle with an underrun error) while a tone was in the
+    // stream: each is a hole in a tone. Written here, read by the player's thread.
     std::atomic<int> underruns{0};
 
 private:
