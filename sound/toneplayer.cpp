@@ -12,7 +12,7 @@ TonePlayer::~TonePlayer() {
     if (!m_thread)
         return;
     // Voids every command still queued, so a thread that wakes up late plays nothing more.
-    m_worker->latestCommand.store(++m_commands);
+    m_worker->commands.issue();
     // The sink belongs to the audio thread and must be destroyed there: the deferred delete runs
     // on that thread as its event loop ends.
     m_worker->deleteLater();
@@ -41,16 +41,7 @@ template <class F> void TonePlayer::post(F&& command) {
         m_worker->moveToThread(m_thread.get());
         m_thread->start(QThread::HighPriority);
     }
-    const quint64 id = ++m_commands;
-    m_worker->latestCommand.store(id);
-    ToneWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker,
-        [worker, id, command = std::forward<F>(command)] {
-            if (worker->latestCommand.load() == id)
-                command(worker);
-        },
-        Qt::QueuedConnection);
+    postNewest(m_worker, m_worker->commands, std::forward<F>(command));
 }
 
 bool TonePlayer::play(QByteArray wav) {

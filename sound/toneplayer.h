@@ -76,6 +76,5 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     ToneWorker* m_worker = nullptr; // lives on m_thread
-    quint64 m_commands = 0;
     QElapsedTimer m_sincePlay;
 };

@@ -4,6 +4,7 @@
 // sound server) ever holds up the thread that asked for a tone.
 
 #include "loopdevice.h"
+#include "newestcommand.h"
 
 #include <QAudio>
 #include <QAudioFormat>
@@ -28,10 +29,9 @@ public:
     // TonePlayer::stop.
     void stop(std::chrono::microseconds played);
 
-    // The number of the newest command the player has sent. A queued command that finds a newer
-    // one behind it is dropped: after a stall, only the latest wish is acted on, not a backlog of
-    // tones that are no longer wanted. Written by the player's thread, read here.
-    std::atomic<quint64> latestCommand{0};
+    // The player's commands to this worker: after a stall only the newest is acted on. Kept here,
+    // not in the player, because this worker may outlive a player that had to leave its thread.
+    NewestCommand commands;
     // Times the sink ran dry (its state went idle with an underrun error) while a tone was in the
     // stream: each is a hole in a tone. Written here, read by the player's thread.
     std::atomic<int> underruns{0};
