@@ -146,6 +146,11 @@ MeshData makeRoundCube() {
             addQuad(mesh, vertexIndex(corner(se, -1, -1), pole),
                     vertexIndex(corner(se, 1, -1), pole), vertexIndex(corner(se, 1, 1), pole),
                     vertexIndex(corner(se, -1, 1), pole), se < 0);
+            QVector3D normal, u, v;
+            normal[e] = static_cast<float>(se);
+            u[p] = 1;
+            v[q] = 1;
+            mesh.flatFaces.push_back({normal * 0.5f, normal, u, v, kRoundCubeFlatHalf, 1});
         }
     }
     return mesh;

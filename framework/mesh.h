@@ -22,10 +22,25 @@ struct MeshVertex {
     QVector3D normal;
 };
 
+// A flat rectangle on the surface of a convex mesh, in the mesh's unit frame: centred on
+// `centre`, facing out along the unit `normal`, spanning halfExtent along the unit axes u and v
+// (both perpendicular to the normal). The box that rectangle sweeps `depth` inward along -normal
+// lies inside the mesh.
+struct FlatFace {
+    QVector3D centre;
+    QVector3D normal;
+    QVector3D u, v;
+    float halfExtent = 0;
+    float depth = 0;
+};
+
 struct MeshData {
     std::vector<MeshVertex> vertices;
     // Three indices into Vertices per triangle.
     std::vector<uint32_t> indices;
+    // Only for a closed convex mesh: flat parts of its surface. What lies behind one of them, seen
+    // from outside, is hidden by the mesh (see meshocclusion.h).
+    std::vector<FlatFace> flatFaces;
 
     std::size_t triangleCount() const { return indices.size() / 3; }
 };
@@ -34,6 +49,7 @@ struct MeshData {
 // Each face is one flat quad spanning -kRoundCubeFlatHalf..kRoundCubeFlatHalf; each edge is a
 // quarter cylinder of three flat strips (its arc sampled every kRoundCubeArcStepDegrees); each
 // corner is the octant of the sphere of the same radius, tessellated to meet those arcs exactly.
+// Its six flat faces are listed in flatFaces, each one edge deep.
 inline constexpr float kRoundCubeCornerRadius = 0.08f;
 inline constexpr float kRoundCubeFlatHalf = 0.5f - kRoundCubeCornerRadius;
 inline constexpr int kRoundCubeArcSegments = 3;

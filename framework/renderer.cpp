@@ -11,6 +11,7 @@
 
 #include "camera.h"
 #include "meshes.h"
+#include "meshocclusion.h"
 #include "light.h"
 
 // Q_INIT_RESOURCE must be used outside any namespace; the shaders live in a static library, whose
@@ -149,16 +150,28 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
         m_program->setUniformValue(m_uniforms.lightDirection, light->worldDirection());
         m_program->setUniformValue(m_uniforms.lightColor, rgb(light->color()));
     }
-    drawTree(root);
+    m_eye = camera.eyePosition();
+    m_meshesDrawn = 0;
+    drawTree(root, nullptr);
     m_program->release();
     m_gl->glFrontFace(GL_CCW);
 }
 
-void Renderer::drawTree(Object3D* node) {
-    if (const MeshNode* mesh = node->asMesh())
-        drawMesh(*mesh);
+void Renderer::drawTree(Object3D* node, const MeshNode* occluder) {
+    if (const MeshNode* mesh = node->asMesh()) {
+        // The occluder is drawn before what it hides is tested, and only a drawn mesh hides.
+        const bool hidden = m_skipsHidden && occluder &&
+                            hiddenBehindFlatFace(*occluder->data(), occluder->meshMatrix(),
+                                                 mesh->meshMatrix(), m_eye);
+        if (!hidden) {
+            drawMesh(*mesh);
+            ++m_meshesDrawn;
+            if (!mesh->data()->flatFaces.empty())
+                occluder = mesh;
+        }
+    }
     for (Object3D* child : node->children3D())
-        drawTree(child);
+        drawTree(child, occluder);
 }
 
 void Renderer::drawMesh(const MeshNode& mesh) {

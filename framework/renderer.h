@@ -48,16 +48,28 @@ public:
     // Distinct mesh data uploaded so far.
     std::size_t uploadedMeshCount() const { return m_meshes.size(); }
 
+    // A mesh behind a flat face of a convex mesh above it in the tree is left out of the frame
+    // (see meshocclusion.h): drawn, none of its samples would pass the depth test. On by default;
+    // off draws every mesh, to compare the pictures.
+    void setSkipsHiddenMeshes(bool skips) { m_skipsHidden = skips; }
+    bool skipsHiddenMeshes() const { return m_skipsHidden; }
+    // Meshes drawn in the latest frame.
+    int meshesDrawn() const { return m_meshesDrawn; }
+
 private:
     struct GpuMesh;
 
     GpuMesh& gpuMesh(const MeshNode& mesh);
-    void drawTree(Object3D* node);
+    // `occluder`: the nearest mesh above `node` that lists flat faces and was drawn, or null.
+    void drawTree(Object3D* node, const MeshNode* occluder);
     void drawMesh(const MeshNode& mesh);
 
     QOpenGLFunctions_3_3_Core* m_gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> m_meshes;
+    QVector3D m_eye;
+    bool m_skipsHidden = true;
+    int m_meshesDrawn = 0;
 
     struct Uniforms {
         int model = -1, normalMatrix = -1, viewProjection = -1;

@@ -142,6 +142,13 @@ int Viewport3D::framebufferSamples() {
 
 std::size_t Viewport3D::uploadedMeshCount() const { return m_renderer->uploadedMeshCount(); }
 
+void Viewport3D::setSkipsHiddenMeshes(bool skips) {
+    m_renderer->setSkipsHiddenMeshes(skips);
+    update();
+}
+
+int Viewport3D::meshesDrawn() const { return m_renderer->meshesDrawn(); }
+
 void Viewport3D::initializeGL() {
     // Runs again when the widget's context is recreated (re-parenting to another window): the old
     // context's objects went with releaseGL on its destruction.

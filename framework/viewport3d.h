@@ -74,6 +74,10 @@ public:
     int framebufferSamples();
     // Distinct mesh data on the GPU: meshes sharing their data share one upload.
     std::size_t uploadedMeshCount() const;
+    // See Renderer::setSkipsHiddenMeshes: on by default, off to compare pictures.
+    void setSkipsHiddenMeshes(bool skips);
+    // Meshes drawn in the latest frame; those hidden behind a convex mesh are not.
+    int meshesDrawn() const;
     // Empty while GL works; otherwise why the view draws nothing.
     QString glError() const { return m_glError; }
 
