@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures Zarvel against the floor (the least program on the same stack) and prints the table of
 # bench/README.md. Builds Release into build/bench, starts its own Xvfb and PulseAudio null sink
+# (mono) with the test command's helper, scripts/servers.sh,
 # and stops exactly those, by pid.
 #   bench/run.sh [ROUNDS]        ROUNDS rounds of every measurement (default 7)
 # In each round the floor and Zarvel run one right after the other, in alternating order, so that
@@ -34,38 +35,24 @@ floor=$root/$build/bench/zarvel_floor
 zarvel=$root/$build/app/zarvel
 
 state=$(mktemp -d /tmp/zarvel-bench.XXXXXX)
-pids=()
+# shellcheck source=../scripts/servers.sh
+source "$root/scripts/servers.sh"
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  zarvel_stop_servers
   rm -rf "$state"
 }
 trap cleanup EXIT
 
-mkdir -p "$state/runtime" "$state/home" "$state/pulse" "$state/logs"
+mkdir -p "$state/runtime" "$state/home" "$state/logs"
 chmod 700 "$state/runtime"
 export XDG_RUNTIME_DIR="$state/runtime" HOME="$state/home" QT_QPA_PLATFORM=xcb
 
-# Always our own X server and sound server: a desktop's window manager, compositor or other
-# streams would measure something else.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$state/display" \
-  >"$state/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$state/display" ] && break; sleep 0.05; done
-display=$(tr -dc 0-9 <"$state/display")
-[ -n "$display" ] || { echo "Xvfb did not start:"; cat "$state/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
-
+# Always our own X server and sound server, the test command's: a desktop's window manager,
+# compositor or other streams would measure something else.
+zarvel_start_xvfb "$state/xvfb"
 sink=zarvel_null
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no \
-  --high-priority=no --log-target=file:"$state/pulse.log" \
-  -L "module-null-sink sink_name=$sink rate=44100" \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$state/pulse/native" &
-pids+=($!)
-export PULSE_SERVER="unix:$state/pulse/native"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$state/pulse.log"; exit 1; }
-pactl set-default-sink "$sink"
+zarvel_start_pulseaudio "$state/pulse"
+export PULSE_SERVER="$zarvel_pulseaudio_server"
 
 # Fraction of the machine's CPU busy over 0.5 s, in percent.
 busy() {
