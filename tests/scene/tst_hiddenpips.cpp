@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "diemodel.h"
+#include "dieview.h"
 #include "platform.h"
 #include "viewport3d.h"
 #include "viewsettings.h"
@@ -32,18 +33,13 @@ class TestHiddenPips : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_view = std::make_unique<Viewport3D>();
-        view::apply(*m_view);
-        m_view->resize(kViewSize);
+        m_view = makeDieView(kViewSize);
         m_owner = std::make_unique<QObject>();
-        buildLight(m_view->root());
         m_tilt = new TransformNode(m_view->root());
         m_turn = new TransformNode(m_tilt);
         buildDieModel(m_turn, m_owner.get());
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
-        QVERIFY2(m_view->glError().isEmpty(), qPrintable(m_view->glError()));
+        QString why;
+        QVERIFY2(showFirstFrame(*m_view, &why), qPrintable(why));
     }
     void cleanup() {
         m_view.reset();

@@ -1,0 +1,32 @@
+#pragma once
+// A 3D view set up as the program sets its own, lit by the die's light, outside any window: for
+// tests that draw the die and read the frame back.
+
+#include <QSize>
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+#include "diemodel.h"
+#include "viewport3d.h"
+#include "viewsettings.h"
+
+inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
+    auto view = std::make_unique<Viewport3D>();
+    view::apply(*view);
+    view->resize(size);
+    buildLight(view->root());
+    return view;
+}
+
+// Shows the view and waits for its first frame; false, with the reason, if none comes or GL fails.
+[[nodiscard]] inline bool showFirstFrame(Viewport3D& view, QString* why) {
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([&] { return view.framesDrawn() > 0; })) {
+        *why = QStringLiteral("the view never drew a frame");
+        return false;
+    }
+    *why = view.glError();
+    return why->isEmpty();
+}
