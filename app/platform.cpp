@@ -55,8 +55,8 @@ void runtimeMessages(QtMsgType type, const QMessageLogContext& context, const QS
 void chooseWindowSystem(int argc, char* argv[]) {
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
                          qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY") && !platformNamed(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (wayland && !platformNamed(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
 void installStartupMessageHandler() {

@@ -15,13 +15,12 @@ void installStartupMessageHandler();
 // line what that means for the program (tones stay silent). Safe from any thread.
 void installRuntimeMessageHandler();
 
-// Chooses the window system before the application object is made. Qt 6.4 loses the client-side
-// caption bar (title, close) of a window holding an OpenGL widget: a plain widget window gets one,
-// ours does not, on compositors that leave decorations to the client (GNOME's Mutter, Weston).
-// So on a Wayland session that also offers XWayland (DISPLAY set, as GNOME, KDE Plasma and sway
-// sessions do) Qt is asked for xcb, and the desktop's window manager draws the caption.
-// Compositors that decorate Wayland windows themselves when asked (KWin, sway: xdg-decoration) do
-// so without XWayland too. A platform the user chose (QT_QPA_PLATFORM, -platform) is kept.
+// Chooses the window system before the application object is made: on a Wayland session (one
+// that names its display in WAYLAND_DISPLAY or says so in XDG_SESSION_TYPE) a native window, and
+// XWayland only when Qt's Wayland plugin is missing or cannot reach the compositor. Natively the
+// window gets Qt's own caption bar where the compositor leaves decorations to the client (GNOME's
+// Mutter, Weston), and the compositor's where it offers to draw them (KWin, sway:
+// xdg-decoration). A platform the user chose (QT_QPA_PLATFORM, -platform) is kept.
 void chooseWindowSystem(int argc, char* argv[]);
 
 // Qt 6.4 tears its PulseAudio engine down among the static destructors that run after main

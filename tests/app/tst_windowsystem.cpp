@@ -1,5 +1,5 @@
-// Which window system the program asks Qt for, from the session it starts in: XWayland on a
-// Wayland session that has it, and never against the user's own choice.
+// Which window system the program asks Qt for, from the session it starts in: a native window on
+// any Wayland session, XWayland only as Qt's fallback, and never against the user's own choice.
 #include <QtTest>
 
 #include "platform.h"
@@ -19,12 +19,14 @@ void TestWindowSystem::choice_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("expected"); // QT_QPA_PLATFORM after; empty for unset
     const QStringList none;
-    QTest::newRow("Wayland with XWayland") << QByteArray("wayland-0") << QByteArray("wayland")
-                                           << QByteArray(":0") << QByteArray() << none << QByteArray("xcb");
+    const QByteArray nativeFirst("wayland;xcb");
+    QTest::newRow("Wayland with XWayland: native first")
+        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray() << none
+        << nativeFirst;
     QTest::newRow("WAYLAND_DISPLAY alone names the session")
-        << QByteArray("wayland-0") << QByteArray() << QByteArray(":0") << QByteArray() << none << QByteArray("xcb");
-    QTest::newRow("Wayland without XWayland: native") << QByteArray("wayland-0") << QByteArray("wayland")
-                                                      << QByteArray() << QByteArray() << none << QByteArray();
+        << QByteArray("wayland-0") << QByteArray() << QByteArray(":0") << QByteArray() << none << nativeFirst;
+    QTest::newRow("Wayland without XWayland") << QByteArray("wayland-0") << QByteArray("wayland")
+                                              << QByteArray() << QByteArray() << none << nativeFirst;
     QTest::newRow("X11 session: left to Qt") << QByteArray() << QByteArray("x11") << QByteArray(":0")
                                              << QByteArray() << none << QByteArray();
     QTest::newRow("the user's QT_QPA_PLATFORM is kept")
