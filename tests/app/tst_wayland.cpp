@@ -1,8 +1,9 @@
 // The real program on a Wayland session, seen through the compositor (headless Weston, screenshots
-// by weston-screenshooter): natively when there is no X display, and through XWayland when the
-// session offers one, as GNOME, KDE Plasma and sway sessions do. Either way it shows the scene,
-// the toolbar and the die; through XWayland its window has a caption bar with the title, and the
-// close control's request ends it with exit code 0.
+// by weston-screenshooter): natively, whether or not the session also offers XWayland, and through
+// XWayland when the user asks Qt for xcb. Either way it shows the scene, the toolbar and the die
+// in a window with a caption bar: the title and the window's controls. Through XWayland the close
+// control's request ends it with exit code 0; natively there is nothing to press the close
+// control with (Weston's headless seat has no pointer) and no other client may close the window.
 //
 // Needs ZARVEL_WAYLAND_DISPLAY (and ZARVEL_WAYLAND_XDISPLAY for XWayland): scripts/test.sh sets
 // them; skips without. With ZARVEL_LAUNCH, a launcher's Exec line, that is what it starts (the
@@ -21,7 +22,14 @@ namespace {
 
 constexpr QRgb kSceneColor = 0xFFAFEEEE; // the view's background
 constexpr int kSceneWidth = 400;         // the window's width, all of it scene
-constexpr int kMinCaption = 12;          // bright rows a caption bar has at the least
+constexpr int kMinTitleRows = 6;         // rows a caption's title spans at the least
+constexpr int kMarkContrast = 30;        // how much darker than its row a mark (text, a glyph) is
+// Horizontal bands, from the scene's left edge: the toolbar has its sound check box in the first
+// and nothing in the middle one, where a caption has its title; a caption has its controls in the
+// last, within the rows of its title.
+constexpr int kCheckBoxFrom = 30, kCheckBoxTo = 130;
+constexpr int kTitleFrom = 140, kTitleTo = 260;
+constexpr int kControlsFrom = 330;
 
 bool near(QRgb a, QRgb b, int tolerance = 6) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
@@ -30,11 +38,13 @@ bool near(QRgb a, QRgb b, int tolerance = 6) {
 
 // What a screenshot shows of the program's window, found by its scene's background colour.
 struct WindowView {
-    QRect scene;      // the scene's bounding box
-    int barTop = 0;   // the first row of the toolbar above it
-    int captionRows = 0;   // bright rows above the toolbar: a caption bar, or none
-    bool captionText = false; // dark pixels (a title) in the middle of those rows
-    bool dieShown = false;    // the die's ivory body and its red pip inside the scene
+    QRect scene;           // the scene's bounding box
+    int top = 0;           // the window's first row: its caption's, or the toolbar's without one
+    int barTop = 0;        // the first row of the toolbar's colour straight above the scene
+    QRect title;           // marks in the title band above the scene: a caption's title, or none
+    bool controls = false; // marks in the controls band beside the title
+    bool checkBox = false; // marks in the check box band below the title: the toolbar's controls
+    bool dieShown = false; // the die's ivory body and its red pip inside the scene
 };
 
 std::optional<WindowView> findWindow(const QImage& shot) {
@@ -49,22 +59,37 @@ std::optional<WindowView> findWindow(const QImage& shot) {
         return std::nullopt;
     WindowView view;
     view.scene = scene;
-    // The toolbar: the rows straight above the scene in the colour of its lowest row.
+    // The toolbar: the rows straight above the scene in the colour of its lowest row. A caption
+    // in the same colour (Qt's own, on Wayland) is counted in.
     const int column = scene.left() + 4;
     const QRgb bar = shot.pixel(column, scene.top() - 2);
     int barTop = scene.top() - 2;
     while (barTop > 0 && near(shot.pixel(column, barTop - 1), bar, 8))
         --barTop;
     view.barTop = barTop;
-    const int middle = scene.center().x();
-    int rows = 0;
-    for (int row = barTop - 1; row >= 0 && qGray(shot.pixel(middle, row)) > 150; --row)
-        ++rows;
-    view.captionRows = rows;
-    for (int row = barTop - rows; row < barTop && !view.captionText; ++row) {
-        for (int x = middle - 60; x < middle + 60; ++x)
-            view.captionText = view.captionText || qGray(shot.pixel(x, row)) < 110;
+    // The window's top: the last bright row above the scene, in a column clear of any text.
+    const int clear = scene.left() + (kCheckBoxTo + kTitleFrom) / 2;
+    int top = scene.top();
+    while (top > 0 && qGray(shot.pixel(clear, top - 1)) > 150)
+        --top;
+    view.top = top;
+    const auto marked = [&](int row, int from, int to) {
+        const int background = qGray(shot.pixel(clear, row));
+        for (int x = scene.left() + from; x < scene.left() + to && x <= scene.right(); ++x) {
+            if (qGray(shot.pixel(x, row)) < background - kMarkContrast)
+                return true;
+        }
+        return false;
+    };
+    for (int row = top; row < scene.top(); ++row) {
+        if (marked(row, kTitleFrom, kTitleTo))
+            view.title |= QRect(scene.left() + kTitleFrom, row, kTitleTo - kTitleFrom, 1);
     }
+    const int belowTitle = view.title.isEmpty() ? top : view.title.bottom() + 1;
+    for (int row = top; row < belowTitle && !view.controls; ++row)
+        view.controls = marked(row, kControlsFrom, kSceneWidth);
+    for (int row = belowTitle; row < scene.top() && !view.checkBox; ++row)
+        view.checkBox = marked(row, kCheckBoxFrom, kCheckBoxTo);
     int ivory = 0, red = 0;
     for (int yy = scene.top(); yy <= scene.bottom(); ++yy) {
         for (int x = scene.left(); x <= scene.right(); ++x) {
@@ -77,15 +102,24 @@ std::optional<WindowView> findWindow(const QImage& shot) {
     return view;
 }
 
+// A caption bar: a title above the toolbar, with the window's controls beside it.
+bool hasCaption(const WindowView& v) {
+    return v.title.height() >= kMinTitleRows && v.controls && v.checkBox;
+}
+
 QString describe(const WindowView& v) {
-    return QStringLiteral("scene %1x%2 at %3,%4; toolbar from row %5; %6 caption rows%7; die %8")
+    return QStringLiteral("scene %1x%2 at %3,%4; window from row %5, toolbar colour from row %6; "
+                          "title %7; controls %8; check box %9; die %10")
         .arg(v.scene.width())
         .arg(v.scene.height())
         .arg(v.scene.x())
         .arg(v.scene.y())
+        .arg(v.top)
         .arg(v.barTop)
-        .arg(v.captionRows)
-        .arg(v.captionText ? QStringLiteral(" with text") : QString())
+        .arg(v.title.isEmpty() ? QStringLiteral("none")
+                               : QStringLiteral("rows %1-%2").arg(v.title.top()).arg(v.title.bottom()))
+        .arg(v.controls ? QStringLiteral("shown") : QStringLiteral("missing"))
+        .arg(v.checkBox ? QStringLiteral("shown") : QStringLiteral("missing"))
         .arg(v.dieShown ? QStringLiteral("shown") : QStringLiteral("missing"));
 }
 
@@ -96,12 +130,13 @@ class TestWayland : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void nativeWindowShowsSceneToolbarAndDie();
+    void nativeWindowHasCaptionSceneToolbarAndDie_data();
+    void nativeWindowHasCaptionSceneToolbarAndDie();
     void xwaylandWindowHasCaptionAndClosesWithZero();
 
 private:
     bool startZarvel(const QProcessEnvironment& env, QString* why);
-    // Screenshots until the window shows a still die; the last view.
+    // Screenshots until the window shows the die and a caption bar; the last view.
     std::optional<WindowView> waitForWindow(std::chrono::milliseconds limit);
     QImage screenshot();
 
@@ -164,7 +199,7 @@ std::optional<WindowView> TestWayland::waitForWindow(std::chrono::milliseconds l
     std::optional<WindowView> view;
     while (!deadline.hasExpired() && m_zarvel.state() == QProcess::Running) {
         view = findWindow(screenshot());
-        if (view && view->dieShown)
+        if (view && view->dieShown && hasCaption(*view))
             return view;
         QTest::qWait(200);
     }
@@ -183,19 +218,31 @@ static QProcessEnvironment waylandSession(const QString& display, const QString&
     return env;
 }
 
-void TestWayland::nativeWindowShowsSceneToolbarAndDie() {
+void TestWayland::nativeWindowHasCaptionSceneToolbarAndDie_data() {
+    QTest::addColumn<bool>("offersXWayland");
+    QTest::newRow("no XWayland") << false;
+    // As GNOME, KDE Plasma and sway sessions are: the program still opens a native window.
+    QTest::newRow("XWayland offered") << true;
+}
+
+void TestWayland::nativeWindowHasCaptionSceneToolbarAndDie() {
+    QFETCH(bool, offersXWayland);
+    const QString xDisplay = qEnvironmentVariable("ZARVEL_WAYLAND_XDISPLAY");
+    if (offersXWayland && xDisplay.isEmpty())
+        QSKIP("ZARVEL_WAYLAND_XDISPLAY is not set: this Weston has no XWayland");
     QString why;
-    QVERIFY2(startZarvel(waylandSession(m_display, {}), &why), qPrintable(why));
+    QVERIFY2(startZarvel(waylandSession(m_display, offersXWayland ? xDisplay : QString()), &why),
+             qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
     QVERIFY2(view && view->dieShown, view ? qPrintable(describe(*view)) : "no window with the scene");
     qInfo("native Wayland: %s", qPrintable(describe(*view)));
-    // Qt lays the decoration's side margins over the picture's edges: 3 px of it are covered.
-    QVERIFY2(view->scene.width() >= kSceneWidth - 4, qPrintable(describe(*view)));
+    // Qt's caption and window edges lie beside the picture, not over it.
+    QCOMPARE(view->scene.width(), kSceneWidth);
     QVERIFY2(view->scene.top() - view->barTop > 30, qPrintable(describe(*view)));
-    // Qt 6.4 draws no client-side caption for a window holding an OpenGL widget: on a compositor
-    // that leaves decorations to the client, such as this one, the window has none.
-    QEXPECT_FAIL("", "Qt 6.4 gives a window with an OpenGL widget no client-side caption bar", Continue);
-    QVERIFY2(view->captionRows >= kMinCaption && view->captionText, qPrintable(describe(*view)));
+    QVERIFY2(hasCaption(*view), qPrintable(describe(*view)));
+    // Qt's own caption, in the toolbar's colour; the frame Weston gives an XWayland window is
+    // darker.
+    QCOMPARE(view->barTop, view->top);
 }
 
 void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
@@ -203,20 +250,23 @@ void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
     if (xDisplay.isEmpty())
         QSKIP("ZARVEL_WAYLAND_XDISPLAY is not set: this Weston has no XWayland (scripts/deps.sh "
               "test installs xwayland)");
+    QProcessEnvironment env = waylandSession(m_display, xDisplay);
+    // XWayland is the user's choice to make.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QString why;
-    QVERIFY2(startZarvel(waylandSession(m_display, xDisplay), &why), qPrintable(why));
+    QVERIFY2(startZarvel(env, &why), qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
     QVERIFY2(view && view->dieShown, view ? qPrintable(describe(*view)) : "no window with the scene");
     qInfo("XWayland: %s", qPrintable(describe(*view)));
     QCOMPARE(view->scene.width(), kSceneWidth);
-    QVERIFY2(view->captionRows >= kMinCaption && view->captionText, qPrintable(describe(*view)));
+    QVERIFY2(hasCaption(*view), qPrintable(describe(*view)));
 
     // What the caption's close control sends. Weston's headless seat has no pointer to click it
     // with, and XTest on its XWayland crashes the X server.
     QProcess close;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xDisplay);
-    close.setProcessEnvironment(env);
+    QProcessEnvironment closeEnv = QProcessEnvironment::systemEnvironment();
+    closeEnv.insert(QStringLiteral("DISPLAY"), xDisplay);
+    close.setProcessEnvironment(closeEnv);
     close.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")});
     QVERIFY(close.waitForFinished(10000));
     QCOMPARE(close.exitCode(), 0);

@@ -4,7 +4,8 @@
 # with nothing installed (an empty dpkg status) from the machine's package lists, so every
 # dependency must come from Debian's archive. Then the package is unpacked into a throwaway root
 # and the program is started from its launcher's Exec line on a Wayland session with XWayland
-# (the Weston scripts/test.sh starts), where it must show the die and a caption bar.
+# (the Weston scripts/test.sh starts), where its native window must show the die and a caption
+# bar, and so must its XWayland window, which the close request ends with exit code 0.
 #   install_test.sh BUILD_DIR [WAYLAND_TEST]
 # WAYLAND_TEST is tst_wayland, which checks the window in the compositor's screenshots.
 set -euo pipefail
@@ -66,5 +67,6 @@ fi
 exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/$id.desktop")
 [ -n "$exec_line" ] || fail "the launcher has no Exec line"
 PATH="$tmp/root/usr/bin:$PATH" ZARVEL_LAUNCH="$exec_line" "$wayland_test" \
+  "nativeWindowHasCaptionSceneToolbarAndDie:XWayland offered" \
   xwaylandWindowHasCaptionAndClosesWithZero || fail "the program started from '$exec_line'"
 echo "the installed program started from its launcher shows the die in a window with a caption"
