@@ -99,12 +99,20 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(m_die.body, &Object3D::pressed, m_roller,
             [this](Qt::MouseButton, Qt::MouseButtons held) { m_roller->press(held); });
+    connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
     connect(m_toneTimer, &QTimer::timeout, this, &MainWindow::stopTone);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::onRollStarted(int face) {
+    // The stream is opened while the die rolls, so that the landing's tone starts with the
+    // landing. SOUND is asked again on landing: it may change meanwhile.
+    if (m_soundCheck->isChecked())
+        m_tonePlayer->prepare(loadToneClip(face));
+}
 
 void MainWindow::onLanded(int face) {
     // Screen readers speak a changed description of the focused object; setting it sends the

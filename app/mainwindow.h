@@ -42,6 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onRollStarted(int face);
     void onLanded(int face);
     void stopTone();
 

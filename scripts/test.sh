@@ -45,8 +45,5 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=xcb
 status=0
-# A test that fails is run again, up to three times in all: Qt 6.4's PulseAudio sink still leaves
-# a hole in a tone now and then (on PipeWire more often), which the sound tests rightly report.
-# A fault that is really there fails every time.
-(cd "$build" && ctest --output-on-failure --repeat until-pass:3 "$@") || status=$?
+(cd "$build" && ctest --output-on-failure "$@") || status=$?
 exit $status

@@ -1,13 +1,12 @@
 #pragma once
-// The stream the audio sink pulls from: the current clip looped without end, a short fade to
-// silence on stop, then silence for as long as the sink keeps reading.
+// What the audio stream is fed from: the current clip looped without end, a short fade to
+// silence on stop, then silence for as long as it is read.
 //
 // The device is opened ReadOnly | Unbuffered: QIODevice's read-ahead buffer would hold samples the
-// sink has not asked for yet, and Qt 6.4's sink replays such leftovers at the start of the next
-// tone. Unbuffered, every sample read is one computed on that read, so a change made between two
+// stream has not asked for yet, which would then play at the start of the next tone. Unbuffered, every sample read is one computed on that read, so a change made between two
 // reads is heard from the second. It never returns 0 or ends, so the sink never sees an underrun.
 //
-// Not thread-safe: the sink reads it on the audio thread, and only that thread may call it.
+// Not thread-safe: it is read on the audio thread, and only that thread may call it.
 
 #include "pcm16wav.h"
 

@@ -18,6 +18,8 @@ public:
         m_newest.store(id);
         return id;
     }
+    // The number of the newest command issued (0 before the first). Posting thread only.
+    quint64 newest() const { return m_issued; }
     // Whether command `id` is still the newest. Any thread.
     bool isNewest(quint64 id) const { return m_newest.load() == id; }
 

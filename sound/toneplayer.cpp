@@ -33,7 +33,7 @@ TonePlayer::~TonePlayer() {
         thread->deleteLater();
 }
 
-template <class F> void TonePlayer::post(F&& command) {
+void TonePlayer::ensureThread() {
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("zarvel-audio"));
@@ -41,7 +41,29 @@ template <class F> void TonePlayer::post(F&& command) {
         m_worker->moveToThread(m_thread.get());
         m_thread->start(QThread::HighPriority);
     }
+}
+
+template <class F> void TonePlayer::post(F&& command) {
+    ensureThread();
     postNewest(m_worker, m_worker->commands, std::forward<F>(command));
+}
+
+void TonePlayer::prepare(QByteArray wav) {
+    std::optional<Pcm16Wav> clip = parsePcm16Wav(wav);
+    if (!clip)
+        return;
+    ensureThread();
+    // Voids no command, unlike the others: a tone that has yet to start must not be lost to it.
+    // Any command issued after it voids it, as it does the others.
+    NewestCommand* commands = &m_worker->commands;
+    const quint64 newest = commands->newest();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, commands, newest, clip = std::move(*clip)] {
+            if (commands->isNewest(newest))
+                worker->prepare(clip);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TonePlayer::play(QByteArray wav) {
@@ -72,4 +94,8 @@ void TonePlayer::stop() {
 
 int TonePlayer::underruns() const {
     return m_worker ? m_worker->underruns.load() : 0;
+}
+
+int TonePlayer::stalls() const {
+    return m_worker ? m_worker->stalls.load() : 0;
 }

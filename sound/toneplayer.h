@@ -3,7 +3,7 @@
 //
 // Play and Stop only post a request to the player's audio thread and return at once: the calling
 // (UI) thread never waits on the audio system, even when the sound server has frozen. The thread
-// and the audio output are made on the first Play, so a program that never plays pays nothing for
+// and the audio output are made on the first Play (or prepare), so a program that never plays pays nothing for
 // audio at start-up. With no sound server or output device every Play is silently ignored after a
 // single warning per process.
 //
@@ -32,18 +32,17 @@ public:
     // not heard as a click, short enough to read as an immediate stop.
     static constexpr std::chrono::milliseconds kStopFade{5};
     // Latency asked of the sound server for the stream: its buffer plus the server's own. It bounds
-    // the delay from Stop, or from a Play that replaces a sound, to the change being heard (40 to
-    // 60 ms measured on a null sink: the server grants a 60 ms buffer). Qt 6.4's PulseAudio sink
-    // refills only in whole 20 ms periods on a 20 ms timer: asking for 40 ms never starts playing,
-    // 60-73 ms leaves gaps (clicks) on a busy machine, 80 ms does not. Onset does not depend on it,
-    // because the sink fills its whole buffer at once when the stream starts.
+    // the delay from Stop, or from a Play that replaces a sound, to the change being heard (the
+    // server grants a 60 ms buffer on a null sink, on PulseAudio and PipeWire alike). The stream is
+    // pushed, topped up every few ms, so that one late wake-up of the audio thread costs nothing;
+    // what the buffer must cover is the longest such stall. Onset does not depend on it: a new
+    // stream starts once its first full buffer is written, with the tone at its head.
     static constexpr std::chrono::milliseconds kSinkLatency{80};
-    // Silence at the start of each new stream, ahead of the tone. The server may drop the first
-    // few ms of a stream it mixes into a running sink (up to 5 ms measured on PulseAudio, more on
-    // PipeWire: with 5 ms of lead-in a tone there began mid-wave); what it drops is then silence,
-    // and the tone still starts on its zero crossing instead of mid-wave with a click. Every ms of
-    // it is a ms of onset.
-    static constexpr std::chrono::milliseconds kStreamLeadIn{20};
+    // Silence at the start of each stream, ahead of the tone. PulseAudio drops the first few ms
+    // of a stream it mixes into a running sink (with no lead-in 19 of 24 tones began mid-wave, with
+    // 5 ms none); what it drops is then silence, and the tone still starts on its zero crossing
+    // instead of mid-wave with a click. Every ms of it is a ms of onset.
+    static constexpr std::chrono::milliseconds kStreamLeadIn{5};
     // How long destruction waits for the audio thread to finish before leaving it behind.
     static constexpr std::chrono::milliseconds kShutdownWait{300};
 
@@ -58,6 +57,11 @@ public:
     // image is refused with a warning that says what was wrong: the current sound stops and Play
     // returns false.
     bool play(QByteArray wav);
+    // Opens the stream for `wav`'s format now, for a play expected within a few seconds, so that
+    // the tone then starts as soon as the server takes it rather than once it has made a stream
+    // (20-40 ms on PipeWire, which is heard as a late tone). Silent; nothing while a sound plays,
+    // and the stream is closed again if no play follows. A malformed image is ignored.
+    void prepare(QByteArray wav);
     // play, for `length` as heard: the tone fades out by itself once that much of it has been read
     // from the stream, so it lasts `length` (and the kStopFade ramp) however soon or late the
     // server starts the stream and however much it has queued. stop ends it sooner.
@@ -70,8 +74,11 @@ public:
 
     // Times the stream ran dry so far, as the audio system reported it (see ToneWorker).
     int underruns() const;
+    // Times the server stopped taking a running stream and the player opened a new one.
+    int stalls() const;
 
 private:
+    void ensureThread();
     template <class F> void post(F&& command);
 
     std::unique_ptr<QThread> m_thread;

@@ -22,44 +22,121 @@ void warnNoOutput() {
 } // namespace
 
 ToneWorker::ToneWorker(std::chrono::microseconds fade, std::chrono::microseconds sinkLatency,
-                         std::chrono::microseconds leadIn)
-    : m_sinkLatency(sinkLatency), m_leadIn(leadIn), m_device(fade, this), m_release(this) {
+                       std::chrono::microseconds leadIn)
+    : m_sinkLatency(sinkLatency), m_leadIn(leadIn), m_device(fade, this), m_feed(this),
+      m_release(this) {
     m_release.setSingleShot(true);
     m_release.setTimerType(Qt::PreciseTimer);
     connect(&m_release, &QTimer::timeout, this, [this] {
-        // An idle sink still wakes the audio thread every period; a stopped one costs nothing and
-        // starts again in about the time a first period takes to fill.
+        // A running stream wakes this thread and the server every few ms; a stopped one costs
+        // nothing.
         if (m_sink && m_device.silent())
-            m_sink->stop();
+            stopStream();
     });
     m_device.onSilent = [this] { onSilent(); };
+    // Qt 6.4's sink, left to pull, reads one 20 ms period per 20 ms tick: a tick that finds less
+    // than a period free (PipeWire frees the buffer in its own quanta) is lost for good, and a
+    // few such leave a hole in the tone. Pushed, the stream is topped up to full every few ms.
+    m_feed.setTimerType(Qt::PreciseTimer);
+    m_feed.setInterval(kFeedInterval);
+    connect(&m_feed, &QTimer::timeout, this, &ToneWorker::feed);
 }
 
 ToneWorker::~ToneWorker() {
     dropSink();
 }
 
+void ToneWorker::prepare(const Pcm16Wav& clip) {
+    if (!m_device.silent() || !useFormatOf(clip) || m_sink->state() != QAudio::StoppedState)
+        return;
+    openStream();
+    // Given up on if no tone follows, so that a prepared stream never runs for nothing.
+    if (m_stream)
+        m_release.start(kPreparedFor);
+}
+
 void ToneWorker::play(const Pcm16Wav& clip, std::chrono::microseconds length) {
     m_release.stop();
+    if (!useFormatOf(clip)) {
+        m_device.clear();
+        return;
+    }
+    m_device.play(clip, qsizetype(std::chrono::duration<double>(length).count() * clip.sampleRate));
+    if (m_sink->state() == QAudio::StoppedState)
+        openStream();
+    if (m_stream && !m_feed.isActive()) {
+        m_device.delay(
+            qsizetype(std::chrono::duration<double>(m_leadIn).count() * clip.sampleRate));
+        startFeeding();
+    }
+}
+
+bool ToneWorker::useFormatOf(const Pcm16Wav& clip) {
     if (m_sink &&
         (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
         // A stream has one format; Zarvel's clips share theirs, so this cut never happens there.
         dropSink();
         m_device.clear();
     }
-    m_device.play(clip, qsizetype(std::chrono::duration<double>(length).count() * clip.sampleRate));
-    if (!ensureSink(clip)) {
-        m_device.clear();
+    return ensureSink(clip);
+}
+
+void ToneWorker::openStream() {
+    // Qt keeps the buffer the server granted as the size to ask for next time, and the server
+    // grants less than asked, so without this each restart would ask for less.
+    m_sink->setBufferSize(m_requestBytes);
+    // Nothing is written until a tone plays: a stream the server has not started yet waits for
+    // its first buffer without running dry, and then starts at once.
+    m_stream = m_sink->start();
+}
+
+void ToneWorker::stopStream() {
+    m_release.stop();
+    m_feed.stop();
+    m_stream = nullptr;
+    if (m_sink)
+        m_sink->stop();
+}
+
+void ToneWorker::startFeeding() {
+    m_sinceTaken.start();
+    feed();
+    m_feed.start();
+}
+
+void ToneWorker::feed() {
+    if (!m_sink || !m_stream)
+        return;
+    const int frameBytes = m_format.bytesPerFrame();
+    const qsizetype free = m_sink->bytesFree() / frameBytes * frameBytes;
+    if (free <= 0) {
+        if (m_sinceTaken.elapsed() > kStallLimit.count())
+            restartStalledStream();
         return;
     }
-    if (m_sink->state() == QAudio::StoppedState) {
-        // Qt keeps the buffer the server granted as the size to ask for next time, and the server
-        // grants less than asked, so without this each restart would ask for less.
-        m_sink->setBufferSize(m_requestBytes);
-        m_device.delay(
-            qsizetype(std::chrono::duration<double>(m_leadIn).count() * clip.sampleRate));
-        m_sink->start(&m_device);
-    }
+    m_sinceTaken.start();
+    if (m_chunk.size() < free)
+        m_chunk.resize(free);
+    const qint64 read = m_device.read(m_chunk.data(), free);
+    if (read > 0)
+        m_stream->write(m_chunk.constData(), read);
+}
+
+void ToneWorker::restartStalledStream() {
+    // PipeWire's PulseAudio server, busy enough to let a stream run dry, at times never asks for
+    // more of it again: nothing more of this stream would ever be heard. A new one plays at once.
+    ++stalls;
+    qWarning(
+        "TonePlayer: the sound server stopped taking the stream for %lld ms; opening a new one",
+        static_cast<long long>(m_sinceTaken.elapsed()));
+    const Pcm16Wav* clip = m_device.current();
+    const std::optional<Pcm16Wav> sounding = clip ? std::optional<Pcm16Wav>(*clip) : std::nullopt;
+    dropSink();
+    if (!sounding || !ensureSink(*sounding))
+        return;
+    openStream();
+    if (m_stream)
+        startFeeding();
 }
 
 void ToneWorker::stop(std::chrono::microseconds played) {
@@ -103,11 +180,9 @@ bool ToneWorker::ensureSink(const Pcm16Wav& clip) {
 }
 
 void ToneWorker::dropSink() {
-    m_release.stop();
-    if (!m_sink)
-        return;
-    m_sink->disconnect(this);
-    m_sink->stop();
+    if (m_sink)
+        m_sink->disconnect(this);
+    stopStream();
     m_sink.reset();
 }
 

@@ -198,14 +198,12 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     for (const SoundSpan& span : soundSpans(s, 1000, kRate / 100))
         pieces += span.begin >= startedAt;
     qInfo("%d clicks in %lld ms on %s: %zu rolls, %lld tones (%lld dropouts inside them, %d underruns "
-          "seen by the player), %lld frames drawn",
+          "seen by the player, %d stalled streams), %lld frames drawn",
           clicks, static_cast<long long>(stormMs), qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())),
           rolls.size(), static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          window.tonePlayer()->underruns(), static_cast<long long>(window.viewport()->framesDrawn()));
-    // Qt 6.4's sink cannot refill faster than it plays, so on PipeWire a late tick can still run
-    // it dry; there the count is reported above, not yet held to 0.
-    if (PulseServer::kindForThisTest() == PulseServer::Kind::PulseAudio)
-        QCOMPARE(window.tonePlayer()->underruns(), 0);
+          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->framesDrawn()));
+    QCOMPARE(window.tonePlayer()->underruns(), 0);
+    QCOMPARE(window.tonePlayer()->stalls(), 0);
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)

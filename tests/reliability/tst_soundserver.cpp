@@ -83,11 +83,7 @@ bool TestSoundServer::landingHeard(ZarvelProcess& zarvel, int attempts) {
             if (isFaceTone(landing.hz))
                 return true;
             qWarning("heard %.1f Hz, no face's tone", landing.hz);
-            // What these tests ask is whether the landing is heard again. A pitch read a little
-            // off is a hole in the wave, which Qt 6.4's sink still leaves now and then on
-            // PipeWire (see tst_toneplayback): reported there, not failed here.
-            return PulseServer::kindForThisTest() == PulseServer::Kind::PipeWire &&
-                   landing.seconds > 0.4;
+            return false;
         }
     }
     return false;

@@ -44,21 +44,6 @@ int cleanStep(double hz) {
     return int(std::ceil(1.5 * 2.0 * kTonePeak * std::sin(std::numbers::pi * hz / kRate))) + 2;
 }
 
-// Whether the wave is clean: on PulseAudio a check like any other. On PipeWire Qt 6.4's sink
-// still leaves some tones with a hole or a start cut into the wave (it refills one 20 ms period
-// per 20 ms tick and cannot catch up after a late one); there the check only says what it saw,
-// so that the suite keeps the figure in view without failing on a fault not yet cured.
-bool onPipeWire() {
-    return qgetenv("ZARVEL_SOUND_SERVER") == "pipewire";
-}
-#define VERIFY_CLEAN(condition, message)                                                           \
-    do {                                                                                           \
-        if (!(condition) && onPipeWire())                                                          \
-            qWarning("PipeWire, not clean yet: %s", qPrintable(message));                         \
-        else                                                                                       \
-            QVERIFY2(condition, qPrintable(message));                                              \
-    } while (false)
-
 QString describe(const QList<SoundSpan>& spans) {
     QStringList parts;
     for (const SoundSpan& s : spans)
@@ -78,6 +63,7 @@ private Q_SLOTS:
     void cleanup();
     void playsEachClipAtItsPitchWithoutJumps_data();
     void playsEachClipAtItsPitchWithoutJumps();
+    void toneStoppedByTimerLasts500msThenFadesToSilence_data();
     void toneStoppedByTimerLasts500msThenFadesToSilence();
     void nextToneHasNothingOfThePrevious_data();
     void nextToneHasNothingOfThePrevious();
@@ -132,19 +118,33 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
 
     // From the first sample to the fade's last, the wave never jumps: the onset is the clip's own
     // zero crossing (the lead-in took whatever the server dropped), the loop seams join, and no
-    // buffer ran dry.
-    VERIFY_CLEAN(std::abs(s[tone.begin]) <= cleanStep(hzOf(value)),
-                 QStringLiteral("the tone starts at %1").arg(s[tone.begin]));
-    const int step = largestStep(s, tone.begin - 1, tone.end + 1);
-    VERIFY_CLEAN(step <= cleanStep(hzOf(value)), QStringLiteral("a step of %1 (clean: at most %2)")
-                                                     .arg(step)
-                                                     .arg(cleanStep(hzOf(value))));
+    // buffer ran dry. The first sample above the threshold is one clean step above it at most: a
+    // server that resamples (PipeWire) moves the samples off the clip's own, so the wave is not
+    // asked to start exactly at the clip's first sample.
+    QVERIFY2(std::abs(s[tone.begin]) <= kSounding + cleanStep(hzOf(value)),
+             qPrintable(QStringLiteral("the tone starts at %1").arg(s[tone.begin])));
+    const int step = largestStep(s, tone.begin - kQuiet, tone.end + 1);
+    QVERIFY2(step <= cleanStep(hzOf(value)),
+             qPrintable(QStringLiteral("a step of %1 (clean: at most %2)")
+                            .arg(step)
+                            .arg(cleanStep(hzOf(value)))));
+}
+
+void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence_data() {
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("on a new stream") << false;
+    QTest::newRow("on a stream prepared before") << true; // as the window does while the die rolls
 }
 
 void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
     // As the program does on a landing: play for 500 ms, and a 500 ms timer that calls stop.
+    QFETCH(bool, prepared);
     constexpr int value = 6; // A4: the steepest wave, the harshest cut if there were one
     TonePlayer player;
+    if (prepared) {
+        player.prepare(loadToneClip(value));
+        QTest::qWait(300); // time to open the stream; what is heard must not depend on it
+    }
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     stopTimer.setTimerType(Qt::PreciseTimer);
@@ -187,9 +187,10 @@ void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
     QVERIFY2(fadeMs >= 0.5 * stopFadeMs && fadeMs <= stopFadeMs + halfCycleMs,
              qPrintable(QStringLiteral("from full to silent in %1 ms").arg(fadeMs)));
     const int step = largestStep(s, tone.begin - 1, lastSound + 1);
-    VERIFY_CLEAN(step <= cleanStep(hzOf(value)), QStringLiteral("a step of %1 (clean: at most %2)")
-                                                     .arg(step)
-                                                     .arg(cleanStep(hzOf(value))));
+    QVERIFY2(step <= cleanStep(hzOf(value)),
+             qPrintable(QStringLiteral("a step of %1 (clean: at most %2)")
+                            .arg(step)
+                            .arg(cleanStep(hzOf(value)))));
 
     // Then silence, every sample zero, to the end of the recording some 250 ms later: nothing
     // replayed, no tail.
@@ -246,9 +247,9 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
     QVERIFY2(cycles >= 4, qPrintable(QString::number(cycles)));
     // ...and no cycle of the first tone comes back later.
     for (qsizetype i = start + 1; i < crossings.size(); ++i)
-        VERIFY_CLEAN(!periodIs(i, firstPeriod, 0.05),
-                     QStringLiteral("a cycle of the first tone at %1 ms")
-                         .arg(ms(qsizetype(crossings[i]))));
+        QVERIFY2(!periodIs(i, firstPeriod, 0.05),
+                 qPrintable(QStringLiteral("a cycle of the first tone at %1 ms")
+                                .arg(ms(qsizetype(crossings[i])))));
 
     const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QVERIFY2(spans.size() == (stopFirst ? 2 : 1), qPrintable(describe(spans)));
@@ -257,15 +258,16 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
         QVERIFY2(secondFrom - double(spans[1].begin) <= secondPeriod + 2,
                  qPrintable(QStringLiteral("first whole cycle %1 samples after onset")
                                 .arg(secondFrom - double(spans[1].begin))));
-        VERIFY_CLEAN(std::abs(s[spans[1].begin]) <= cleanStep(hzOf(second)),
-                     QStringLiteral("the second tone starts at %1").arg(s[spans[1].begin]));
+        QVERIFY2(std::abs(s[spans[1].begin]) <= kSounding + cleanStep(hzOf(second)),
+                 qPrintable(QStringLiteral("the second tone starts at %1").arg(s[spans[1].begin])));
     }
     // Switching, as starting and stopping, never jumps: the first tone fades out before the
     // second begins.
     const int step = largestStep(s, 0, s.size());
-    VERIFY_CLEAN(step <= cleanStep(hzOf(first)), QStringLiteral("a step of %1 (clean: at most %2)")
-                                                     .arg(step)
-                                                     .arg(cleanStep(hzOf(first))));
+    QVERIFY2(step <= cleanStep(hzOf(first)),
+             qPrintable(QStringLiteral("a step of %1 (clean: at most %2)")
+                            .arg(step)
+                            .arg(cleanStep(hzOf(first)))));
 }
 
 ZARVEL_TEST_MAIN(TestTonePlayback, QCoreApplication)
