@@ -109,9 +109,12 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::onRollStarted(int face) {
     // The stream is opened while the die rolls, so that the landing's tone starts with the
-    // landing. SOUND is asked again on landing: it may change meanwhile.
-    if (m_soundCheck->isChecked())
-        m_tonePlayer->prepare(loadToneClip(face));
+    // landing rather than once the server has made a stream. Not at once: the first frames of the
+    // roll would share the cores with it. SOUND is asked again on landing: it may change meanwhile.
+    QTimer::singleShot(kPrepareToneAfter, this, [this, face] {
+        if (m_soundCheck->isChecked() && m_roller->isRolling())
+            m_tonePlayer->prepare(loadToneClip(face));
+    });
 }
 
 void MainWindow::onLanded(int face) {

@@ -23,6 +23,9 @@ class MainWindow : public QWidget {
 public:
     static constexpr QSize kClientSize{400, 500};
     static constexpr std::chrono::milliseconds kToneLength{500};
+    // From the start of a roll to opening the stream for its tone: past the roll's first frames,
+    // and long before its landing.
+    static constexpr std::chrono::milliseconds kPrepareToneAfter{300};
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;

@@ -4,6 +4,7 @@
 # (mono) with the test command's helper, scripts/servers.sh,
 # and stops exactly those, by pid.
 #   bench/run.sh [ROUNDS]        ROUNDS rounds of every measurement (default 7)
+#   ZARVEL_BENCH_SOUND=pipewire bench/run.sh ...    the same on PipeWire instead of PulseAudio
 # In each round the floor and Zarvel run one right after the other, in alternating order, so that
 # what else the machine does weighs on both alike; each session waits for a quiet machine first.
 # Raw figures go to build/bench/results.txt.
@@ -50,9 +51,15 @@ export XDG_RUNTIME_DIR="$state/runtime" HOME="$state/home" QT_QPA_PLATFORM=xcb
 # Always our own X server and sound server, the test command's: a desktop's window manager,
 # compositor or other streams would measure something else.
 zarvel_start_xvfb "$state/xvfb"
+# PulseAudio unless ZARVEL_BENCH_SOUND=pipewire: PipeWire with WirePlumber and pipewire-pulse, as
+# Debian 12 desktops run it.
 sink=zarvel_null
-zarvel_start_pulseaudio "$state/pulse"
-export PULSE_SERVER="$zarvel_pulseaudio_server"
+sound=${ZARVEL_BENCH_SOUND:-pulseaudio}
+case "$sound" in
+  pulseaudio) zarvel_start_pulseaudio "$state/pulse"; export PULSE_SERVER="$zarvel_pulseaudio_server" ;;
+  pipewire) zarvel_start_pipewire "$state/pipewire"; export PULSE_SERVER="$zarvel_pipewire_server" ;;
+  *) echo "bench/run.sh: ZARVEL_BENCH_SOUND is pulseaudio or pipewire, not '$sound'" >&2; exit 2 ;;
+esac
 
 # Fraction of the machine's CPU busy over 0.5 s, in percent.
 busy() {
@@ -115,6 +122,6 @@ echo
 echo "Zarvel $(git -C "$root" describe --always --dirty) on $(nproc) cores of" \
   "$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(date -u +%Y-%m-%d)," \
   "Qt $(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null)," \
-  "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), Xvfb 1280x1024x24"
+  "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), Xvfb 1280x1024x24, $sound"
 echo
 "$probe" table "$results"
