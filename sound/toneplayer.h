@@ -74,7 +74,8 @@ public:
 
     // Times the stream ran dry so far, as the audio system reported it (see ToneWorker).
     int underruns() const;
-    // Times the server stopped taking a running stream and the player opened a new one.
+    // Times the server stopped taking a running stream, which the player then gave up for a new
+    // one at the next play.
     int stalls() const;
 
 private:

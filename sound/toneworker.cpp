@@ -111,7 +111,7 @@ void ToneWorker::feed() {
     const qsizetype free = m_sink->bytesFree() / frameBytes * frameBytes;
     if (free <= 0) {
         if (m_sinceTaken.elapsed() > kStallLimit.count())
-            restartStalledStream();
+            giveUpStalledStream();
         return;
     }
     m_sinceTaken.start();
@@ -122,21 +122,17 @@ void ToneWorker::feed() {
         m_stream->write(m_chunk.constData(), read);
 }
 
-void ToneWorker::restartStalledStream() {
+void ToneWorker::giveUpStalledStream() {
     // PipeWire's PulseAudio server, busy enough to let a stream run dry, at times never asks for
-    // more of it again: nothing more of this stream would ever be heard. A new one plays at once.
+    // more of it again: nothing more of it would ever be heard. The next tone opens a new one. Not
+    // this one: made while the server does not answer, a new stream may never start playing
+    // (PulseAudio, frozen then continued), where the old one, or one made later, does.
     ++stalls;
-    qWarning(
-        "TonePlayer: the sound server stopped taking the stream for %lld ms; opening a new one",
-        static_cast<long long>(m_sinceTaken.elapsed()));
-    const Pcm16Wav* clip = m_device.current();
-    const std::optional<Pcm16Wav> sounding = clip ? std::optional<Pcm16Wav>(*clip) : std::nullopt;
+    qWarning("TonePlayer: the sound server took nothing of the stream for %lld ms; the next tone "
+             "opens a new one",
+             static_cast<long long>(m_sinceTaken.elapsed()));
     dropSink();
-    if (!sounding || !ensureSink(*sounding))
-        return;
-    openStream();
-    if (m_stream)
-        startFeeding();
+    m_device.clear();
 }
 
 void ToneWorker::stop(std::chrono::microseconds played) {

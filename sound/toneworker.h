@@ -23,9 +23,10 @@ public:
     // How often a running stream is topped up: well within the server's buffer, so that a late
     // wake-up or two of this thread never lets it run dry.
     static constexpr std::chrono::milliseconds kFeedInterval{5};
-    // A stream the server has taken nothing of for this long, though it runs, has stalled: a few
-    // times the longest period a server reads in (PipeWire's quantum, some 20 ms here).
-    static constexpr std::chrono::milliseconds kStallLimit{200};
+    // A stream the server has taken nothing of for this long, though it runs, has stalled. Longer
+    // than a tone, so that a server merely kept from running for a while (a machine busy enough to
+    // starve it kept it from 200 ms in a stress test) keeps its stream, which then plays on.
+    static constexpr std::chrono::milliseconds kStallLimit{1000};
     // How long a prepared stream waits for its tone: a roll, and then some.
     static constexpr std::chrono::milliseconds kPreparedFor{3000};
 
@@ -48,7 +49,7 @@ public:
     // Times the sink ran dry (its state went idle with an underrun error) while a tone was in the
     // stream: each is a hole in a tone. Written here, read by the player's thread.
     std::atomic<int> underruns{0};
-    // Times a running stream stalled and was replaced (see restartStalledStream).
+    // Times a running stream stalled and was given up (see giveUpStalledStream).
     std::atomic<int> stalls{0};
 
 private:
@@ -61,7 +62,7 @@ private:
     void stopStream();
     void startFeeding();
     void feed();
-    void restartStalledStream();
+    void giveUpStalledStream();
 
     std::chrono::microseconds m_sinkLatency;
     std::chrono::microseconds m_leadIn;

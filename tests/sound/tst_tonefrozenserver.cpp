@@ -1,9 +1,11 @@
 // A sound server that stops answering (SIGSTOP) never holds up the thread that plays: Play, Stop
 // and the player's destruction return while it is frozen, and once it runs again the abandoned
-// audio thread ends by itself and a new player sounds. Uses a server of its own.
+// audio thread ends by itself and a new player sounds. A stream the server stopped taking in the
+// middle of a tone is given up, and the next tone sounds on a new one. Uses a server of its own.
 #include "listen.h"
 #include "pulseserver.h"
 #include "testmain.h"
+#include "toneworker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@ class TestToneFrozenServer : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void frozenServerNeverBlocksTheCaller();
+    void stalledStreamIsGivenUpForTheNextTone();
 
 private:
     std::unique_ptr<PulseServer> m_server;
@@ -74,6 +77,23 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idleThreads, 10000);
     TonePlayer after;
     QVERIFY(heardPitch(after, sink, 4) > 0);
+}
+
+void TestToneFrozenServer::stalledStreamIsGivenUpForTheNextTone() {
+    // Frozen here; PipeWire's server at times stops taking a stream it has let run dry, and then
+    // never asks for more of it, which giving the stream up cures the same way.
+    const QString sink = QString::fromLatin1(PulseServer::kSink);
+    TonePlayer player;
+    QVERIFY(heardPitch(player, sink, 2) > 0);
+    player.play(loadToneClip(3));
+    QTest::qWait(150);
+    m_server->freeze();
+    QTest::qWait(ToneWorker::kStallLimit.count() * 3);
+    m_server->thaw();
+    QTRY_COMPARE_WITH_TIMEOUT(player.stalls(), 1, 5000);
+    player.stop();
+    QVERIFY(heardPitch(player, sink, 4) > 0);
+    QCOMPARE(player.stalls(), 1);
 }
 
 ZARVEL_TEST_MAIN(TestToneFrozenServer, QCoreApplication)
