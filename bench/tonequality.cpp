@@ -24,9 +24,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <numbers>
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -39,9 +37,8 @@ double ms(double frames) {
     return 1000.0 * frames / kRate;
 }
 
-// A clean looped tone's largest step: at the zero crossing, times 1.5 for the loop seam.
 int cleanStep(double hz) {
-    return int(std::ceil(1.5 * 2.0 * kTonePeak * std::sin(std::numbers::pi * hz / kRate))) + 2;
+    return cleanLoopStep(hz, kTonePeak, kRate);
 }
 
 void wait(std::chrono::milliseconds t) {

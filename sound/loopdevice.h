@@ -3,8 +3,10 @@
 // silence on stop, then silence for as long as it is read.
 //
 // The device is opened ReadOnly | Unbuffered: QIODevice's read-ahead buffer would hold samples the
-// stream has not asked for yet, which would then play at the start of the next tone. Unbuffered, every sample read is one computed on that read, so a change made between two
-// reads is heard from the second. It never returns 0 or ends, so the sink never sees an underrun.
+// stream has not asked for yet, which would then play at the start of the next tone. Unbuffered,
+// every sample read is one computed on that read, so a change made between two reads is heard
+// from the second. It never returns 0 or ends: a stream fed from it never runs dry for want of
+// samples.
 //
 // Not thread-safe: it is read on the audio thread, and only that thread may call it.
 
@@ -44,8 +46,7 @@ public:
     std::function<void()> onSilent;
 
     bool isSequential() const override { return true; }
-    // Endless: Qt's sink takes a device with nothing available for one that has ended, and on an
-    // underrun drains the stream instead of waiting for more.
+    // Endless, also to a reader that asks before it reads (as a QAudioSink left to pull does).
     qint64 bytesAvailable() const override;
     bool atEnd() const override { return false; }
 

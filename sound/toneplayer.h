@@ -3,8 +3,8 @@
 //
 // Play and Stop only post a request to the player's audio thread and return at once: the calling
 // (UI) thread never waits on the audio system, even when the sound server has frozen. The thread
-// and the audio output are made on the first Play (or prepare), so a program that never plays pays nothing for
-// audio at start-up. With no sound server or output device every Play is silently ignored after a
+// and the audio output are made on the first Play (or prepare), so a program that never plays
+// pays nothing for audio at start-up. With no sound server or output device every Play is silently ignored after a
 // single warning per process.
 //
 // Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back

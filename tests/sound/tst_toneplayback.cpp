@@ -14,7 +14,6 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -37,11 +36,8 @@ double hzOf(int value) {
     return kToneNotes[value - 1].hz;
 }
 
-// The largest step a clean loop of a tone at `hz` can take: a step at the zero crossing, times
-// 1.5 for the loop seam (see the clip tests), plus rounding. A gap, a cut or a jump in phase is
-// many times larger.
 int cleanStep(double hz) {
-    return int(std::ceil(1.5 * 2.0 * kTonePeak * std::sin(std::numbers::pi * hz / kRate))) + 2;
+    return cleanLoopStep(hz, kTonePeak, kRate);
 }
 
 QString describe(const QList<SoundSpan>& spans) {

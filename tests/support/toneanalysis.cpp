@@ -1,6 +1,8 @@
 #include "toneanalysis.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace toneanalysis {
 
@@ -50,6 +52,10 @@ int peak(const QList<qint16>& samples, qsizetype from, qsizetype to) {
     for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, samples.size()); ++i)
         p = std::max(p, std::abs(int(samples[i])));
     return p;
+}
+
+int cleanLoopStep(double hz, int peak, int rate) {
+    return int(std::ceil(1.5 * 2.0 * peak * std::sin(std::numbers::pi * hz / rate))) + 2;
 }
 
 } // namespace toneanalysis

@@ -32,4 +32,9 @@ int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to);
 // Largest |s[i]| in [from, to).
 int peak(const QList<qint16>& samples, qsizetype from, qsizetype to);
 
+// The largest step a clean loop of a tone at `hz` and `peak` can take at `rate`: a step at the
+// zero crossing, times 1.5 for the loop seam (see the clip tests), plus rounding. A gap, a cut or a
+// jump in phase is many times larger.
+int cleanLoopStep(double hz, int peak, int rate);
+
 } // namespace toneanalysis
