@@ -1,7 +1,7 @@
 #include "toneplayer.h"
 
 #include "pcm16wav.h"
-#include "toneworker.h"
+#include "tonehost.h"
 
 #include <QThread>
 #include <optional>
@@ -12,17 +12,17 @@ TonePlayer::~TonePlayer() {
     if (!m_thread)
         return;
     // Voids every command still queued, so a thread that wakes up late plays nothing more.
-    m_worker->commands.issue();
-    // The sink belongs to the audio thread and must be destroyed there: the deferred delete runs
-    // on that thread as its event loop ends.
-    m_worker->deleteLater();
+    m_host->commands.issue();
+    // The output and its sink belong to the audio thread and must be destroyed there: the
+    // deferred delete runs on that thread as its event loop ends.
+    m_host->deleteLater();
     m_thread->quit();
     if (m_thread->wait(QDeadlineTimer(kShutdownWait)))
         return;
     // The thread is blocked inside the audio system, typically waiting for a server that no
     // longer answers. Destroying a running QThread is fatal and killing it would leave the audio
     // library's locks held, so let it go: once the call returns, the thread runs the queued quit,
-    // deletes the worker and ends; the QThread object is then deleted on this thread's event loop
+    // deletes the host and ends; the QThread object is then deleted on this thread's event loop
     // (or, at process exit, left to the operating system).
     qWarning("TonePlayer: the audio thread did not finish within %lld ms; leaving it to end "
              "on its own",
@@ -37,15 +37,18 @@ void TonePlayer::ensureThread() {
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("zarvel-audio"));
-        m_worker = new ToneWorker(kStopFade, kSinkLatency, kStreamLeadIn);
-        m_worker->moveToThread(m_thread.get());
+        m_host = new ToneHost(kStopFade, kSinkLatency, kStreamLeadIn);
+        m_host->moveToThread(m_thread.get());
         m_thread->start(QThread::HighPriority);
     }
 }
 
 template <class F> void TonePlayer::post(F&& command) {
     ensureThread();
-    postNewest(m_worker, m_worker->commands, std::forward<F>(command));
+    postNewest(m_host, m_host->commands, [command = std::forward<F>(command)](ToneHost* host) {
+        if (ToneOutput* output = host->output())
+            command(output);
+    });
 }
 
 void TonePlayer::prepare(QByteArray wav) {
@@ -55,13 +58,14 @@ void TonePlayer::prepare(QByteArray wav) {
     ensureThread();
     // Voids no command, unlike the others: a tone that has yet to start must not be lost to it.
     // Any command issued after it voids it, as it does the others.
-    NewestCommand* commands = &m_worker->commands;
-    const quint64 newest = commands->newest();
+    const quint64 newest = m_host->commands.newest();
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, commands, newest, clip = std::move(*clip)] {
-            if (commands->isNewest(newest))
-                worker->prepare(clip);
+        m_host,
+        [host = m_host, newest, clip = std::move(*clip)] {
+            if (!host->commands.isNewest(newest))
+                return;
+            if (ToneOutput* output = host->output())
+                output->prepare(clip);
         },
         Qt::QueuedConnection);
 }
@@ -80,7 +84,7 @@ bool TonePlayer::play(QByteArray wav, std::chrono::milliseconds length) {
         return false;
     }
     m_sincePlay.start();
-    post([clip = std::move(*clip), length](ToneWorker* worker) { worker->play(clip, length); });
+    post([clip = std::move(*clip), length](ToneOutput* output) { output->play(clip, length); });
     return true;
 }
 
@@ -89,13 +93,13 @@ void TonePlayer::stop() {
         return;
     const std::chrono::microseconds played{m_sincePlay.isValid() ? m_sincePlay.nsecsElapsed() / 1000
                                                                  : 0};
-    post([played](ToneWorker* worker) { worker->stop(played); });
+    post([played](ToneOutput* output) { output->stop(played); });
 }
 
 int TonePlayer::underruns() const {
-    return m_worker ? m_worker->underruns.load() : 0;
+    return m_host ? m_host->underruns() : 0;
 }
 
 int TonePlayer::stalls() const {
-    return m_worker ? m_worker->stalls.load() : 0;
+    return m_host ? m_host->stalls() : 0;
 }

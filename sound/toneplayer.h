@@ -3,9 +3,10 @@
 //
 // Play and Stop only post a request to the player's audio thread and return at once: the calling
 // (UI) thread never waits on the audio system, even when the sound server has frozen. The thread
-// and the audio output are made on the first Play (or prepare), so a program that never plays
-// pays nothing for audio at start-up. With no sound server or output device every Play is silently ignored after a
-// single warning per process.
+// is started on the first Play (or prepare), and Qt Multimedia is loaded on it then, from the
+// output module (see toneoutput.h), so a program that never plays pays nothing for audio, at
+// start-up or after. With no sound server, output device or module every Play is silently
+// ignored after a single warning per process.
 //
 // Qt 6.4 reconnects to a PulseAudio server it has lost once, 3 s after losing it: a server back
 // by then sounds again from the next Play; one that comes back later is never used (Qt gives up
@@ -23,7 +24,7 @@
 #include <memory>
 
 class QThread;
-class ToneWorker;
+class ToneHost;
 
 class TonePlayer final : public QObject {
     Q_OBJECT
@@ -72,7 +73,7 @@ public:
     // plays, so it ends kSinkLatency from now at the soonest. Nothing if silent.
     void stop();
 
-    // Times the stream ran dry so far, as the audio system reported it (see ToneWorker).
+    // Times the stream ran dry so far, as the audio system reported it (see ToneOutput).
     int underruns() const;
     // Times the server stopped taking a running stream, which the player then gave up for a new
     // one at the next play.
@@ -83,6 +84,6 @@ private:
     template <class F> void post(F&& command);
 
     std::unique_ptr<QThread> m_thread;
-    ToneWorker* m_worker = nullptr; // lives on m_thread
+    ToneHost* m_host = nullptr; // lives on m_thread
     QElapsedTimer m_sincePlay;
 };

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QMediaDevices>
+#include <type_traits>
 
 namespace {
 
@@ -127,7 +128,7 @@ void ToneWorker::giveUpStalledStream() {
     // more of it again: nothing more of it would ever be heard. The next tone opens a new one. Not
     // this one: made while the server does not answer, a new stream may never start playing
     // (PulseAudio, frozen then continued), where the old one, or one made later, does.
-    ++stalls;
+    ++m_stalls;
     qWarning("TonePlayer: the sound server took nothing of the stream for %lld ms; the next tone "
              "opens a new one",
              static_cast<long long>(m_sinceTaken.elapsed()));
@@ -187,7 +188,7 @@ void ToneWorker::onSinkState(QAudio::State state) {
     // no hole in any tone): only those with a tone in the stream are counted.
     if (m_sink && state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError &&
         !m_device.silent())
-        ++underruns;
+        ++m_underruns;
     if (!m_sink || state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
         return;
     // The stream failed (the server went away, the device vanished). Make a new sink on the next
@@ -213,3 +214,11 @@ void ToneWorker::onSilent() {
         double(m_sink->bufferSize()) / (m_format.bytesPerFrame() * m_format.sampleRate());
     m_release.start(std::chrono::milliseconds(qint64(bufferSeconds * 2000) + 50));
 }
+
+extern "C" Q_DECL_EXPORT ToneOutput* zarvelMakeToneOutput(std::chrono::microseconds fade,
+                                                          std::chrono::microseconds sinkLatency,
+                                                          std::chrono::microseconds leadIn) {
+    return new ToneWorker(fade, sinkLatency, leadIn);
+}
+static_assert(std::is_same_v<decltype(&zarvelMakeToneOutput), ToneOutputFactory>,
+              "the module's entry has the type the player looks it up as");

@@ -1,10 +1,11 @@
 #pragma once
-// The audio side of TonePlayer. It lives on the player's audio thread and is called there only,
-// through queued calls, so that nothing the audio system does (open a stream, wait for a frozen
-// sound server) ever holds up the thread that asked for a tone.
+// The tone output on Qt Multimedia, built into the module the player loads (see toneoutput.h). It
+// lives on the player's audio thread and is called there only, through queued calls, so that
+// nothing the audio system does (open a stream, wait for a frozen sound server) ever holds up the
+// thread that asked for a tone.
 
 #include "loopdevice.h"
-#include "newestcommand.h"
+#include "toneoutput.h"
 
 #include <QAudio>
 #include <QAudioFormat>
@@ -17,16 +18,12 @@
 
 class QAudioSink;
 
-class ToneWorker final : public QObject {
+class ToneWorker final : public QObject, public ToneOutput {
     Q_OBJECT
 public:
     // How often a running stream is topped up: well within the server's buffer, so that a late
     // wake-up or two of this thread never lets it run dry.
     static constexpr std::chrono::milliseconds kFeedInterval{5};
-    // A stream the server has taken nothing of for this long, though it runs, has stalled. Longer
-    // than a tone, so that a server merely kept from running for a while (a machine busy enough to
-    // starve it kept it from 200 ms in a stress test) keeps its stream, which then plays on.
-    static constexpr std::chrono::milliseconds kStallLimit{1000};
     // How long a prepared stream waits for its tone: a roll, and then some.
     static constexpr std::chrono::milliseconds kPreparedFor{3000};
 
@@ -34,23 +31,11 @@ public:
                std::chrono::microseconds leadIn);
     ~ToneWorker() override;
 
-    // Opens a stream for `clip`'s format ahead of a play, which then starts without waiting for
-    // the server to make one (20-40 ms on PipeWire). Nothing if a sound plays.
-    void prepare(const Pcm16Wav& clip);
-    // Loops `clip`; with `length` > 0, only for that long, as heard (see TonePlayer::play).
-    void play(const Pcm16Wav& clip, std::chrono::microseconds length);
-    // Ends the sound once `played` of it has been read, or at once if that much has: see
-    // TonePlayer::stop.
-    void stop(std::chrono::microseconds played);
-
-    // The player's commands to this worker: after a stall only the newest is acted on. Kept here,
-    // not in the player, because this worker may outlive a player that had to leave its thread.
-    NewestCommand commands;
-    // Times the sink ran dry (its state went idle with an underrun error) while a tone was in the
-    // stream: each is a hole in a tone. Written here, read by the player's thread.
-    std::atomic<int> underruns{0};
-    // Times a running stream stalled and was given up (see giveUpStalledStream).
-    std::atomic<int> stalls{0};
+    void prepare(const Pcm16Wav& clip) override;
+    void play(const Pcm16Wav& clip, std::chrono::microseconds length) override;
+    void stop(std::chrono::microseconds played) override;
+    int underruns() const override { return m_underruns.load(); }
+    int stalls() const override { return m_stalls.load(); }
 
 private:
     bool ensureSink(const Pcm16Wav& clip);
@@ -75,4 +60,8 @@ private:
     QAudioFormat m_format;              // of m_sink
     qsizetype m_requestBytes = 0;       // m_sinkLatency in m_format
     QTimer m_release;                   // stops the sink once silence has reached the speaker
+    // Times the sink ran dry (its state went idle with an underrun error) while a tone was in the
+    // stream. Written here, read by the player's thread.
+    std::atomic<int> m_underruns{0};
+    std::atomic<int> m_stalls{0}; // times a running stream stalled (see giveUpStalledStream)
 };

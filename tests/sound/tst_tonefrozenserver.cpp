@@ -5,7 +5,8 @@
 #include "listen.h"
 #include "pulseserver.h"
 #include "testmain.h"
-#include "toneworker.h"
+#include "toneoutput.h"
+#include "toneplayer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ void TestToneFrozenServer::stalledStreamIsGivenUpForTheNextTone() {
     player.play(loadToneClip(3));
     QTest::qWait(150);
     m_server->freeze();
-    QTest::qWait(ToneWorker::kStallLimit.count() * 3);
+    QTest::qWait(ToneOutput::kStallLimit.count() * 3);
     m_server->thaw();
     QTRY_COMPARE_WITH_TIMEOUT(player.stalls(), 1, 5000);
     player.stop();
