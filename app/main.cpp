@@ -1,5 +1,8 @@
 // Zarvel: rolls one die in a 3D scene.
 #include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QPixmap>
 #include <QIcon>
 
 #include <cstdio>
@@ -12,6 +15,20 @@
 
 namespace {
 
+// The launcher's icon, pre-rendered (desktop/rendericons.cpp): from the SVG, Qt would load Qt Svg
+// and its icon engine at every start only to draw it. Read as PNG with no format detection, which
+// would load every image format plug-in to ask whether it reads PNG before Qt's own reader.
+QIcon windowIcon() {
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/zarvel/icons"));
+    for (const QString& name : sizes.entryList(QDir::Files)) {
+        QImageReader reader(sizes.filePath(name), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 int run(int argc, char* argv[]) {
     platform::installStartupMessageHandler();
     platform::chooseWindowSystem(argc, argv);
@@ -21,7 +38,7 @@ int run(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(ZARVEL_VERSION));
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
     QApplication::setDesktopFileName(QStringLiteral("org.zarvel.Zarvel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarvel/org.zarvel.Zarvel.svg")));
+    QApplication::setWindowIcon(windowIcon());
 
     QString whyNot;
     const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
