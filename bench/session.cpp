@@ -135,6 +135,15 @@ int runSession(const SessionOptions& o) {
     screen.watch(first + o.settleMs, false);
     out.add("hwm_kb", double(statusKb(pid, "VmHWM")));
     out.add("rss_kb", double(statusKb(pid, "VmRSS")));
+    // The recorder starts here, not at the first roll: its own start (two clients, and the sound
+    // server taking them on) shared the cores with the first roll, which then drew 83 distinct
+    // frames against 96 without a recorder (median of 5 alternating sessions), while the second
+    // roll found it settled. During the idle phase it weighs on nothing measured.
+    if (o.rolls > 0 && !o.sink.empty()) {
+        monitor.emplace(o.sink);
+        if (!monitor->waitFlowing(kMonitorFlowingTimeoutMs))
+            die("the monitor of " + o.sink + " delivers nothing");
+    }
     if (o.idleMs > 0)
         measureIdle(screen, pid, o.idleMs, out, "idle");
 
@@ -152,11 +161,6 @@ int runSession(const SessionOptions& o) {
     }
 
     if (o.rolls > 0) {
-        if (!o.sink.empty()) {
-            monitor.emplace(o.sink);
-            if (!monitor->waitFlowing(kMonitorFlowingTimeoutMs))
-                die("the monitor of " + o.sink + " delivers nothing");
-        }
         for (int i = 1; i <= o.rolls; ++i) {
             const std::string n =
                 i == 1 ? std::string() : std::string("_").append(std::to_string(i));
