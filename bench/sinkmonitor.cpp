@@ -19,6 +19,8 @@ constexpr int kMonitorRateHz = 44100;
 // Enough recorded to know the monitor is past its start-up, where it may deliver in bursts.
 constexpr double kMonitorWarmMs = 400;
 constexpr useconds_t kFlowingPollUs = 10000;
+// How far back from the time asked about the chunks that fix the anchor arrived: a roll's span.
+constexpr double kAnchorWindowMs = 2000;
 
 } // namespace
 
@@ -64,13 +66,17 @@ bool SinkMonitor::waitFlowing(double timeoutMs) {
 
 std::optional<double> SinkMonitor::firstLoud(double from) {
     std::lock_guard lock(m_mutex);
-    if (!m_anchor)
+    std::optional<double> anchor;
+    for (const auto& [arrival, allowed] : m_chunkAnchors)
+        if (arrival >= from - kAnchorWindowMs && (!anchor || allowed < *anchor))
+            anchor = allowed;
+    if (!anchor)
         return std::nullopt;
     const double perSample = 1000.0 / kMonitorRateHz;
-    const auto first = std::size_t(std::max(0.0, (from - *m_anchor) / perSample));
+    const auto first = std::size_t(std::max(0.0, (from - *anchor) / perSample));
     for (std::size_t i = first; i < m_samples.size(); ++i)
         if (std::abs(int(m_samples[i])) > kToneThreshold)
-            return *m_anchor + double(i) * perSample;
+            return *anchor + double(i) * perSample;
     return std::nullopt;
 }
 
@@ -101,9 +107,7 @@ void SinkMonitor::read() {
             const auto hi = std::uint8_t(start[i + 1]);
             m_samples.push_back(std::int16_t(std::uint16_t(lo | (hi << 8))));
         }
-        const double anchor = t - double(m_samples.size()) * 1000.0 / kMonitorRateHz;
-        if (!m_anchor || anchor < *m_anchor)
-            m_anchor = anchor;
+        m_chunkAnchors.emplace_back(t, t - double(m_samples.size()) * 1000.0 / kMonitorRateHz);
     }
 }
 

@@ -4,6 +4,9 @@
 // Samples leave the sink at its real-time pace, so sample i was made at anchor + i / rate; the
 // anchor is the earliest that any chunk's arrival allows (a chunk never arrives before its last
 // sample was made), which bounds the error by the least delivery delay seen, well under 1 ms.
+// Only chunks that arrived shortly before the time asked about count: samples the monitor lost
+// earlier (a server starved of CPU drops some, seen once on PipeWire as a tone 562 ms "before" the
+// landing) would otherwise map every later sample too early.
 
 #include <cstdint>
 #include <mutex>
@@ -11,6 +14,7 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace probe {
@@ -36,7 +40,8 @@ private:
     std::thread m_reader;
     std::mutex m_mutex;
     std::vector<std::int16_t> m_samples;
-    std::optional<double> m_anchor;
+    // For each chunk: its arrival, and the anchor it allows.
+    std::vector<std::pair<double, double>> m_chunkAnchors;
 };
 
 } // namespace probe
