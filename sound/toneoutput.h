@@ -1,11 +1,11 @@
 #pragma once
 // The audio side of TonePlayer, as the player sees it: the part that talks to Qt Multimedia.
 //
-// It lives in a module of its own, which the player loads on its audio
-// thread when the first tone is prepared or played. A program start thus maps none of Qt
-// Multimedia, Qt Network, the PulseAudio client and its codec libraries (22 libraries, about
-// 2.5 MB): a program that never plays pays nothing for audio, and the first tone of a roll pays
-// for loading them on the audio thread, not on the one that draws.
+// It lives in a module of its own, which the player loads on its audio thread when the first
+// tone is prepared or played. A program start thus maps none of Qt Multimedia, Qt Network, the
+// PulseAudio client and its codec libraries (22 libraries, 2.9 MB of the first frame's peak
+// memory, 5 ms of its CPU): a program that never plays pays nothing for audio, and the first tone
+// of a roll pays for loading them on the audio thread, not on the one that draws.
 //
 // An output is made, called and destroyed on that one thread only; underruns() and stalls() may
 // be read from any.
