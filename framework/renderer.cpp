@@ -6,8 +6,13 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLVertexArrayObject>
+#include <QVector2D>
+#include <QVector4D>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "camera.h"
 #include "meshes.h"
@@ -55,12 +60,56 @@ struct Renderer::GpuMesh {
     QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
     int indexCount = 0;
+    // The box of the vertices, in the mesh's own frame.
+    QVector3D low, high;
+};
+
+// The pixels a set of points in clip space can reach: the smallest rectangle holding them, one
+// pixel wider on each side for the rounding of positions; the whole viewport once a point lies
+// behind the eye, where projecting it says nothing.
+struct Renderer::Reach {
+    explicit Reach(QRect viewport) : viewport(viewport) {}
+
+    void add(const QVector4D& clip) {
+        if (unbounded)
+            return;
+        if (clip.w() <= 0) {
+            unbounded = true;
+            return;
+        }
+        const float x =
+            float(viewport.x()) + (clip.x() / clip.w() + 1) * 0.5f * float(viewport.width());
+        const float y =
+            float(viewport.y()) + (clip.y() / clip.w() + 1) * 0.5f * float(viewport.height());
+        low = {std::min(low.x(), x), std::min(low.y(), y)};
+        high = {std::max(high.x(), x), std::max(high.y(), y)};
+    }
+
+    QRect pixels() const {
+        if (unbounded)
+            return viewport;
+        if (low.x() > high.x())
+            return {};
+        return {QPoint(int(std::floor(low.x())) - 1, int(std::floor(low.y())) - 1),
+                QPoint(int(std::ceil(high.x())) + 1, int(std::ceil(high.y())) + 1)};
+    }
+
+    QRect viewport;
+    QVector2D low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    QVector2D high{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    bool unbounded = false;
+};
+
+struct Renderer::Multisampled {
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    QSize size;
+    int samples = 0;
 };
 
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    Q_ASSERT_X(!m_program && m_meshes.empty(), "Renderer",
+    Q_ASSERT_X(!m_program && m_meshes.empty() && !m_multisampled, "Renderer",
                "destroyed holding GL objects: Release() was not called with its context current");
 }
 
@@ -112,6 +161,7 @@ bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
 }
 
 void Renderer::release() {
+    releaseMultisampled();
     // Destroying the Qt wrappers deletes their GL objects in the current context.
     m_meshes.clear();
     m_program.reset();
@@ -122,14 +172,55 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
                        QSize viewSize) {
     if (!ready() || viewSize.isEmpty())
         return;
+    GLint target = 0;
+    m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    GLint viewport[4] = {};
+    m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    const QRect pixels(viewport[0], viewport[1], viewport[2], viewport[3]);
     m_gl->glClearColor(
         static_cast<float>(background.redF()), static_cast<float>(background.greenF()),
         static_cast<float>(background.blueF()), static_cast<float>(background.alphaF()));
     m_gl->glClearDepth(1.0);
+
+    Multisampled* samples =
+        root && m_samples > 0 ? multisampled(QSize(pixels.right() + 1, pixels.bottom() + 1))
+                              : nullptr;
+    const float aspect =
+        static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
+    m_viewProjection = camera.projectionMatrix(aspect) * camera.viewMatrix();
+    QRect reach = pixels;
+    if (samples) {
+        Reach meshes(pixels);
+        reachTree(root, meshes);
+        reach = meshes.pixels() & pixels;
+        // Nothing is drawn outside the reach, and nothing there is resolved: its samples may
+        // keep an older frame's.
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, samples->framebuffer);
+        m_gl->glEnable(GL_SCISSOR_TEST);
+        m_gl->glScissor(reach.x(), reach.y(), reach.width(), reach.height());
+    } else {
+        // Also when the multisampled framebuffer could not be made: it unbound the target.
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    }
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!root)
+    if (root)
+        drawScene(root, camera);
+    if (!samples)
         return;
 
+    m_gl->glDisable(GL_SCISSOR_TEST);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!reach.isEmpty()) {
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, samples->framebuffer);
+        const GLint x0 = reach.left(), y0 = reach.top(), x1 = reach.right() + 1,
+                    y1 = reach.bottom() + 1;
+        m_gl->glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+}
+
+void Renderer::drawScene(Object3D* root, const Camera& camera) {
     m_gl->glEnable(GL_DEPTH_TEST);
     m_gl->glDepthFunc(GL_LESS);
     // Meshes are closed and wound counter-clockwise seen from outside; the camera's turn into
@@ -137,11 +228,8 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
     m_gl->glEnable(GL_CULL_FACE);
     m_gl->glCullFace(GL_BACK);
 
-    const float aspect =
-        static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
     m_program->bind();
-    m_program->setUniformValue(m_uniforms.viewProjection,
-                               camera.projectionMatrix(aspect) * camera.viewMatrix());
+    m_program->setUniformValue(m_uniforms.viewProjection, m_viewProjection);
     m_program->setUniformValue(m_uniforms.eyePosition, camera.eyePosition());
     m_program->setUniformValue(m_uniforms.ambientLight, kAmbientLight);
     const Light* light = findFirstLight(root);
@@ -155,6 +243,23 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
     drawTree(root, nullptr);
     m_program->release();
     m_gl->glFrontFace(GL_CCW);
+}
+
+void Renderer::reachTree(Object3D* node, Reach& reach) {
+    if (const MeshNode* mesh = node->asMesh()) {
+        // The mesh lies inside its box, and a box wholly in front of the eye projects inside the
+        // bounds of its projected corners.
+        const GpuMesh& gpu = gpuMesh(*mesh);
+        const QMatrix4x4 toClip = m_viewProjection * mesh->meshMatrix();
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D at((corner & 1) ? gpu.high.x() : gpu.low.x(),
+                               (corner & 2) ? gpu.high.y() : gpu.low.y(),
+                               (corner & 4) ? gpu.high.z() : gpu.low.z());
+            reach.add(toClip * QVector4D(at, 1));
+        }
+    }
+    for (Object3D* child : node->children3D())
+        reachTree(child, reach);
 }
 
 void Renderer::drawTree(Object3D* node, const MeshNode* occluder) {
@@ -202,6 +307,15 @@ Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
     GpuMesh& gpu = *slot;
     gpu.data = data;
     gpu.indexCount = static_cast<int>(data->indices.size());
+    if (!data->vertices.empty()) {
+        gpu.low = gpu.high = data->vertices.front().position;
+        for (const MeshVertex& vertex : data->vertices) {
+            for (int axis = 0; axis < 3; ++axis) {
+                gpu.low[axis] = std::min(gpu.low[axis], vertex.position[axis]);
+                gpu.high[axis] = std::max(gpu.high[axis], vertex.position[axis]);
+            }
+        }
+    }
     gpu.vao.create();
     gpu.vao.bind();
     gpu.vertices.create();
@@ -224,10 +338,64 @@ Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
     return gpu;
 }
 
-int Renderer::boundFramebufferSamples() {
+Renderer::Multisampled* Renderer::multisampled(QSize pixels) {
+    if (m_multisampled && m_multisampled->size == pixels && m_multisampled->samples == m_samples)
+        return m_multisampled.get();
+    releaseMultisampled();
+    auto made = std::make_unique<Multisampled>();
+    made->size = pixels;
+    made->samples = m_samples;
+    // The formats of a QOpenGLWidget's own multisampled framebuffer: 8-bit RGBA and 24-bit depth,
+    // so that what is drawn and resolved is the same to the bit.
+    const auto storage = [&](GLuint* buffer, GLenum format) {
+        m_gl->glGenRenderbuffers(1, buffer);
+        m_gl->glBindRenderbuffer(GL_RENDERBUFFER, *buffer);
+        m_gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, format, pixels.width(),
+                                               pixels.height());
+    };
+    storage(&made->colour, GL_RGBA8);
+    storage(&made->depth, GL_DEPTH_COMPONENT24);
+    m_gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_gl->glGenFramebuffers(1, &made->framebuffer);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer);
+    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                    made->colour);
+    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                    made->depth);
+    const GLenum status = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    m_multisampled = std::move(made);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        releaseMultisampled();
+        if (!m_multisampleWarned)
+            qWarning("Renderer: drawing without multisampling: a framebuffer of %d samples is "
+                     "incomplete (0x%x)", m_samples, status);
+        m_multisampleWarned = true;
+        return nullptr;
+    }
+    return m_multisampled.get();
+}
+
+void Renderer::releaseMultisampled() {
+    if (!m_multisampled)
+        return;
+    m_gl->glDeleteFramebuffers(1, &m_multisampled->framebuffer);
+    m_gl->glDeleteRenderbuffers(1, &m_multisampled->colour);
+    m_gl->glDeleteRenderbuffers(1, &m_multisampled->depth);
+    m_multisampled.reset();
+}
+
+int Renderer::drawingSamples() {
     if (!m_gl)
         return 0;
     GLint samples = 0;
+    if (!m_multisampled) {
+        m_gl->glGetIntegerv(GL_SAMPLES, &samples);
+        return samples;
+    }
+    GLint bound = 0;
+    m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_multisampled->framebuffer);
     m_gl->glGetIntegerv(GL_SAMPLES, &samples);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(bound));
     return samples;
 }

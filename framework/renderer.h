@@ -7,6 +7,7 @@
 // of times, and leaves the renderer ready for initialize() in a new context.
 
 #include <QColor>
+#include <QMatrix4x4>
 #include <QSize>
 #include <QString>
 #include <QVector3D>
@@ -39,11 +40,23 @@ public:
     void release();
 
     // Clears colour to `background` and depth to the far plane, then draws every mesh below
-    // `root` lit by the first enabled light in it. viewSize gives the aspect ratio.
+    // `root` lit by the first enabled light in it, into the framebuffer bound now and its GL
+    // viewport. viewSize gives the aspect ratio.
+    //
+    // With samples, the scene is drawn into a multisampled framebuffer of the renderer's own,
+    // held to the rectangle of pixels its meshes can reach (their boxes, projected), and only
+    // that rectangle is resolved into the bound framebuffer, which is cleared to `background`
+    // around it. Outside the rectangle a whole-frame resolve would give the background too, so
+    // the picture is the same, and what clearing and resolving cost follows the size of the
+    // scene on screen, not of the view.
     void render(Object3D* root, const Camera& camera, const QColor& background, QSize viewSize);
 
-    // GL_SAMPLES of the framebuffer bound now; 0 for one without multisampling.
-    int boundFramebufferSamples();
+    // Samples per pixel the scene is drawn with; 0 draws straight into the bound framebuffer.
+    void setSampleCount(int samples) { m_samples = samples; }
+    int sampleCount() const { return m_samples; }
+    // GL_SAMPLES of the framebuffer the latest frame was drawn into: the multisampled one when
+    // there is one, else the one bound now.
+    int drawingSamples();
 
     // Distinct mesh data uploaded so far.
     std::size_t uploadedMeshCount() const { return m_meshes.size(); }
@@ -58,16 +71,30 @@ public:
 
 private:
     struct GpuMesh;
+    struct Multisampled;
+    struct Reach;
 
     GpuMesh& gpuMesh(const MeshNode& mesh);
+    // The multisampled framebuffer at this size and m_samples, made or remade as needed; null if
+    // the driver cannot make it complete.
+    Multisampled* multisampled(QSize pixels);
+    void releaseMultisampled();
     // `occluder`: the nearest mesh above `node` that lists flat faces and was drawn, or null.
     void drawTree(Object3D* node, const MeshNode* occluder);
     void drawMesh(const MeshNode& mesh);
+    // Draws every mesh below `root` into the bound framebuffer, cleared already.
+    void drawScene(Object3D* root, const Camera& camera);
+    // Widens `reach` by the screen rectangle of every mesh below `node`, drawn or hidden.
+    void reachTree(Object3D* node, Reach& reach);
 
     QOpenGLFunctions_3_3_Core* m_gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> m_meshes;
+    std::unique_ptr<Multisampled> m_multisampled;
+    int m_samples = 0;
+    bool m_multisampleWarned = false;
     QVector3D m_eye;
+    QMatrix4x4 m_viewProjection;
     bool m_skipsHidden = true;
     int m_meshesDrawn = 0;
 

@@ -32,7 +32,7 @@ bool isRequired(const QSurfaceFormat& format) {
 Viewport3D::Viewport3D(QWidget* parent)
     : QOpenGLWidget(parent), m_root(new TransformNode(this)), m_renderer(std::make_unique<Renderer>()) {
     m_root->setObjectName(QStringLiteral("Root"));
-    setFormat(requiredFormat(m_samples));
+    setFormat(requiredFormat());
 
     // The camera rig is the view's own: it is not part of the scene, so it is neither drawn nor
     // picked, and scene changes never move it.
@@ -80,10 +80,11 @@ void Viewport3D::setCameraLens(float fieldOfViewDegrees, float nearPlane, float 
     update();
 }
 
+int Viewport3D::sampleCount() const { return m_renderer->sampleCount(); }
+
 void Viewport3D::setSampleCount(int samples) {
-    m_samples = samples;
-    if (!context())
-        setFormat(requiredFormat(m_samples));
+    m_renderer->setSampleCount(samples);
+    update();
 }
 
 Ray Viewport3D::pickRay(QPointF widgetPos) const {
@@ -99,13 +100,12 @@ Object3D* Viewport3D::objectAt(QPointF widgetPos) const {
     return hit ? hit->object : nullptr;
 }
 
-QSurfaceFormat Viewport3D::requiredFormat(int samples) {
+QSurfaceFormat Viewport3D::requiredFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(kRequiredVersion.first, kRequiredVersion.second);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(kDepthBits);
-    format.setSamples(samples);
     return format;
 }
 
@@ -115,9 +115,9 @@ bool Viewport3D::probeOpenGL(QString* whyNot) {
             *whyNot = why;
         return false;
     };
-    // The samples belong to the view's framebuffer object, not to its context (QOpenGLWidget
-    // moves them there), so the probe asks for none: a multisampled offscreen surface made
-    // llvmpipe set up a 4-sample pbuffer the program never uses, 65 ms of its start-up.
+    // The samples belong to the renderer's framebuffer object, not to any context or surface: a
+    // multisampled offscreen surface made llvmpipe set up a 4-sample pbuffer the program never
+    // uses, 65 ms of its start-up.
     const QSurfaceFormat format = requiredFormat();
     QOpenGLContext context;
     context.setFormat(format);
@@ -142,9 +142,8 @@ bool Viewport3D::probeOpenGL(QString* whyNot) {
 int Viewport3D::framebufferSamples() {
     if (!m_renderer->ready())
         return 0;
-    // makeCurrent binds the widget's own framebuffer, the one that carries the samples.
     makeCurrent();
-    const int samples = m_renderer->boundFramebufferSamples();
+    const int samples = m_renderer->drawingSamples();
     doneCurrent();
     return samples;
 }
@@ -220,11 +219,6 @@ void Viewport3D::mousePressEvent(QMouseEvent* event) {
 }
 
 bool Viewport3D::event(QEvent* event) {
-    // QOpenGLWidget moves the sample count out of its format when it first makes its context, so a
-    // context made again after a move to another window would have no multisampling. Between the
-    // old context's end and the next show the format can be set again.
-    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !context())
-        setFormat(requiredFormat(m_samples));
     // On Wayland, a window that Qt gives a client-side caption shows its first frame in a buffer
     // of the window's size without the caption (measured with Mesa's llvmpipe): the buffer is
     // taken when Qt first makes the window's GL surface current, before the window has its

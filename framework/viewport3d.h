@@ -49,9 +49,8 @@ public:
     // See Camera::setLens.
     void setCameraLens(float fieldOfViewDegrees, float nearPlane, float farPlane);
 
-    // Samples per pixel of the view's framebuffer. Takes effect when the view's GL context is made
-    // (before it is first shown, or after it moves to another window).
-    int sampleCount() const { return m_samples; }
+    // Samples per pixel the scene is drawn with (see Renderer::render); from the next frame on.
+    int sampleCount() const;
     void setSampleCount(int samples);
 
     // The ray from the eye through a point given in widget coordinates.
@@ -60,8 +59,9 @@ public:
     // The object a press at this point would go to; null when it would go to the 2D widgets.
     Object3D* objectAt(QPointF widgetPos) const;
 
-    // What the view asks of OpenGL: 3.3 core profile, a depth buffer and `samples` per pixel.
-    static QSurfaceFormat requiredFormat(int samples = 0);
+    // What the view asks of OpenGL: 3.3 core profile and a depth buffer. The samples are the
+    // renderer's own framebuffer's, not the context's.
+    static QSurfaceFormat requiredFormat();
     // Makes a throw-away offscreen context of requiredFormat() and says
     // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
     // instead. Needs a QGuiApplication.
@@ -100,7 +100,6 @@ private:
     TransformNode* m_cameraPivot;
     Camera* m_camera;
     QColor m_background = Qt::black;
-    int m_samples = 0;
     std::unique_ptr<Renderer> m_renderer;
     QString m_glError;
     quint64 m_framesDrawn = 0;

@@ -157,6 +157,59 @@ private Q_SLOTS:
 
     void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
 
+    // The view resolves only the pixels its meshes can reach. Wherever they are, the picture must
+    // be the one a resolve of the whole frame gives: QOpenGLWidget's own multisampling, which
+    // resolves every pixel, draws the reference.
+    void multisampledLikeWholeFrame_data() {
+        QTest::addColumn<QVector3D>("position");
+        QTest::addColumn<QVector3D>("size");
+        QTest::addColumn<float>("degreesAboutY");
+        QTest::addColumn<bool>("inSight");
+        const QVector3D cube(6, 6, 6);
+        QTest::newRow("in the middle") << QVector3D() << cube << 0.f << true;
+        QTest::newRow("turned, off centre") << QVector3D(1.5f, -2, 1) << cube << 37.f << true;
+        QTest::newRow("across the right edge") << QVector3D(7, 0, 0) << cube << 20.f << true;
+        QTest::newRow("across the top edge") << QVector3D(0, -9, 0) << cube << 0.f << true;
+        QTest::newRow("out of sight") << QVector3D(40, 0, 0) << cube << 0.f << false;
+        // Corners behind the eye, where projecting them says nothing of where the rest falls.
+        QTest::newRow("reaching behind the eye")
+            << QVector3D() << QVector3D(4, 4, 60) << 0.f << true;
+    }
+    void multisampledLikeWholeFrame() {
+        QFETCH(QVector3D, position);
+        QFETCH(QVector3D, size);
+        QFETCH(float, degreesAboutY);
+        QFETCH(bool, inSight);
+        const auto place = [&](RoundCube* cube) {
+            cube->setPosition(position);
+            cube->setSize(size);
+            cube->setRotationAngle(Axis::Y, degreesAboutY);
+        };
+        place(m_cube);
+
+        Host host;
+        host.resize(kViewSize);
+        auto* reference = new Viewport3D(&host);
+        reference->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*reference);
+        reference->setSampleCount(0);
+        QSurfaceFormat format = Viewport3D::requiredFormat();
+        format.setSamples(kSamples);
+        reference->setFormat(format);
+        new Light(reference->root());
+        place(new RoundCube(reference->root()));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitFor([&] { return reference->framesDrawn() > 0; }));
+        QCOMPARE(reference->framebufferSamples(), kSamples);
+
+        const QImage expected = reference->grabFramebuffer();
+        QImage background(expected.size(), expected.format());
+        background.fill(kBackgroundColour);
+        QCOMPARE(expected != background, inSight);
+        QCOMPARE(m_view->grabFramebuffer(), expected);
+    }
+
     // Ticks only mark the scene changed; the view paints once for any number of changes.
     void drawsOnlyWhenChanged() {
         QTest::qWait(100); // let the first expose settle
