@@ -2,7 +2,8 @@
 // The clocks behind every Qt animation of the program's thread (QAnimationDriver).
 //
 // Qt's own driver ticks at the display's refresh, or every 16 ms. Ours ticks every 10 ms of real
-// time while any animation runs and not at all when none does, so a still scene costs no CPU.
+// time while any animation runs and not at all when none does, so a still scene costs no CPU; its
+// first tick comes as soon as the event loop is free after it starts (see start()).
 // Tests install ManualAnimationDriver instead: time moves only when the test says so, so a whole
 // roll takes microseconds and never depends on the machine's speed.
 //
