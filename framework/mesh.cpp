@@ -192,6 +192,14 @@ MeshData makeSphere(int segments, int rings) {
     return mesh;
 }
 
+std::array<QVector3D, 8> unitBoxCorners() {
+    std::array<QVector3D, 8> corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        corners[i] = QVector3D(i & 1 ? kUnitHalf : -kUnitHalf, i & 2 ? kUnitHalf : -kUnitHalf,
+                               i & 4 ? kUnitHalf : -kUnitHalf);
+    return corners;
+}
+
 std::shared_ptr<const MeshData> sharedRoundCubeMesh() {
     static const auto mesh = std::make_shared<const MeshData>(makeRoundCube());
     return mesh;

@@ -13,6 +13,7 @@
 
 #include <QVector3D>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +63,10 @@ MeshData makeRoundCube();
 inline constexpr int kSphereSegments = 16;
 inline constexpr int kSphereRings = 12;
 MeshData makeSphere(int segments = kSphereSegments, int rings = kSphereRings);
+
+// Half the edge of the unit box every generated mesh spans, and its eight corners.
+inline constexpr float kUnitHalf = 0.5f;
+std::array<QVector3D, 8> unitBoxCorners();
 
 // The generated shapes, made once and shared by every component that shows them, so that a
 // renderer uploads each only once.

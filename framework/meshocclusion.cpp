@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kUnitHalf = 0.5f;
-
 bool hiddenBehind(const FlatFace& face, const std::array<QVector3D, 8>& corners,
                   const QVector3D& eye) {
     // Coordinates in the face's frame: along u, along v, and height above its plane.
@@ -57,13 +55,9 @@ bool hiddenBehindFlatFace(const MeshData& occluder, const QMatrix4x4& occluderMa
         std::abs(localEye.z()) <= kUnitHalf)
         return false;
     const QMatrix4x4 meshToOccluder = toOccluder * meshMatrix;
-    std::array<QVector3D, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        corners[static_cast<std::size_t>(i)] =
-            meshToOccluder.map(QVector3D(i & 1 ? kUnitHalf : -kUnitHalf,
-                                         i & 2 ? kUnitHalf : -kUnitHalf,
-                                         i & 4 ? kUnitHalf : -kUnitHalf));
-    }
+    std::array<QVector3D, 8> corners = unitBoxCorners();
+    for (QVector3D& corner : corners)
+        corner = meshToOccluder.map(corner);
     return std::ranges::any_of(occluder.flatFaces, [&](const FlatFace& face) {
         return hiddenBehind(face, corners, localEye);
     });

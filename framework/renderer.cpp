@@ -60,8 +60,6 @@ struct Renderer::GpuMesh {
     QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
     int indexCount = 0;
-    // The box of the vertices, in the mesh's own frame.
-    QVector3D low, high;
 };
 
 // The pixels a set of points in clip space can reach: the smallest rectangle holding them, one
@@ -247,16 +245,11 @@ void Renderer::drawScene(Object3D* root, const Camera& camera) {
 
 void Renderer::reachTree(Object3D* node, Reach& reach) {
     if (const MeshNode* mesh = node->asMesh()) {
-        // The mesh lies inside its box, and a box wholly in front of the eye projects inside the
-        // bounds of its projected corners.
-        const GpuMesh& gpu = gpuMesh(*mesh);
+        // A unit mesh lies inside its unit box (see mesh.h), and a box wholly in front of the eye
+        // projects inside the bounds of its projected corners.
         const QMatrix4x4 toClip = m_viewProjection * mesh->meshMatrix();
-        for (int corner = 0; corner < 8; ++corner) {
-            const QVector3D at((corner & 1) ? gpu.high.x() : gpu.low.x(),
-                               (corner & 2) ? gpu.high.y() : gpu.low.y(),
-                               (corner & 4) ? gpu.high.z() : gpu.low.z());
-            reach.add(toClip * QVector4D(at, 1));
-        }
+        for (const QVector3D& corner : unitBoxCorners())
+            reach.add(toClip * QVector4D(corner, 1));
     }
     for (Object3D* child : node->children3D())
         reachTree(child, reach);
@@ -307,15 +300,6 @@ Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
     GpuMesh& gpu = *slot;
     gpu.data = data;
     gpu.indexCount = static_cast<int>(data->indices.size());
-    if (!data->vertices.empty()) {
-        gpu.low = gpu.high = data->vertices.front().position;
-        for (const MeshVertex& vertex : data->vertices) {
-            for (int axis = 0; axis < 3; ++axis) {
-                gpu.low[axis] = std::min(gpu.low[axis], vertex.position[axis]);
-                gpu.high[axis] = std::max(gpu.high[axis], vertex.position[axis]);
-            }
-        }
-    }
     gpu.vao.create();
     gpu.vao.bind();
     gpu.vertices.create();
