@@ -10,14 +10,23 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 
 namespace {
 
-int threadCount() {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+// The player's audio threads alive in this process, found by the name the player gives them.
+// Counting every thread would also count Qt's and the sound library's own, which come and go on
+// schedules of their own (an idle pool thread expires after 30 s).
+int audioThreads() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "zarvel-audio")
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -43,16 +52,9 @@ void TestToneFrozenServer::initTestCase() {
 
 void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     const QString sink = QString::fromLatin1(PulseServer::kSink);
-    {
-        TonePlayer player;
-        QVERIFY(heardPitch(player, sink, 6) > 0);
-    }
-    // Qt's audio engine keeps threads of its own from here on; ours is the only one that comes and
-    // goes with a player.
-    const int idleThreads = threadCount();
-
     auto player = std::make_unique<TonePlayer>();
     QVERIFY(heardPitch(*player, sink, 5) > 0);
+    QCOMPARE(audioThreads(), 1);
     // Once the silence has played out the player closes its stream, so the next Play has to open
     // one: the call that waits for the server's answer, the worst moment for it to freeze.
     QTest::qWait(400);
@@ -75,7 +77,7 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
           clock.nsecsElapsed() / 1e6);
 
     m_server->thaw();
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idleThreads, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 10000);
     TonePlayer after;
     QVERIFY(heardPitch(after, sink, 4) > 0);
 }
