@@ -40,7 +40,12 @@ export PULSE_SERVER=$zarvel_pulseaudio_server ZARVEL_PIPEWIRE_SERVER=$zarvel_pip
 zarvel_start_weston "$state/weston"
 export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display ZARVEL_WAYLAND_XDISPLAY=$zarvel_wayland_xdisplay
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# No __tls_get_addr interception: to find the bounds of a thread's dynamic TLS block the sanitizer
+# guesses at glibc's layout, and on Debian 12's glibc a block that starts 16 bytes into a page is
+# taken for one with a header in front, so the leak check reads the allocator's own chunk header as
+# the block's bounds (0x1b99-0x1800002c9b once) and its tracer dies of SIGSEGV, failing a test that
+# passed. No other guess it makes finds a size on this glibc, so no leak goes unseen for it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=xcb
