@@ -36,7 +36,7 @@ TonePlayer::~TonePlayer() {
 void TonePlayer::ensureThread() {
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
-        m_thread->setObjectName(QStringLiteral("zarvel-audio"));
+        m_thread->setObjectName(QString::fromLatin1(kThreadName));
         m_host = new ToneHost(kStopFade, kSinkLatency, kStreamLeadIn);
         m_host->moveToThread(m_thread.get());
         m_thread->start(QThread::HighPriority);

@@ -46,6 +46,8 @@ public:
     static constexpr std::chrono::milliseconds kStreamLeadIn{5};
     // How long destruction waits for the audio thread to finish before leaving it behind.
     static constexpr std::chrono::milliseconds kShutdownWait{300};
+    // The audio thread's name, which the system shows for it (at most 15 characters).
+    static constexpr char kThreadName[] = "zarvel-audio";
 
     explicit TonePlayer(QObject* parent = nullptr);
     // Stops the sound and ends the audio thread. If that thread is stuck in the audio system (a

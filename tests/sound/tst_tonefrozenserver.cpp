@@ -23,7 +23,7 @@ int audioThreads() {
     int count = 0;
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "zarvel-audio")
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == TonePlayer::kThreadName)
             ++count;
     }
     return count;
