@@ -45,7 +45,6 @@ MainWindow::MainWindow(QWidget* parent)
       m_toolBar(new ToolBar(kToolBarMargins, 0, m_viewport)),
       m_soundCheck(new QCheckBox(tr("SOUND"))),
       m_closeButton(new QPushButton(tr("CLOSE"))),
-      m_toneTimer(new QTimer(this)),
       m_tonePlayer(new TonePlayer(this)) {
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
@@ -55,7 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_toolBar->setObjectName(QLatin1String(kToolBarName));
     m_soundCheck->setObjectName(QLatin1String(kSoundCheckName));
     m_closeButton->setObjectName(QLatin1String(kCloseButtonName));
-    m_toneTimer->setObjectName(QLatin1String(kToneTimerName));
+    m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
 
     view::apply(*m_viewport);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
@@ -79,10 +78,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_toolBar->addLeft(m_soundCheck, kSoundWidth);
     m_toolBar->addRight(m_closeButton, kCloseWidth);
 
-    m_toneTimer->setInterval(kToneLength);
-    // A coarse timer may fire 5 % late, which the ear hears as a longer tone.
-    m_toneTimer->setTimerType(Qt::PreciseTimer);
-
     // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
     // The factory goes first: Qt keeps the first interface made for a widget.
     DieAccessible::install(m_viewport, m_roller);
@@ -101,11 +96,14 @@ MainWindow::MainWindow(QWidget* parent)
             [this](Qt::MouseButton, Qt::MouseButtons held) { m_roller->press(held); });
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
-    connect(m_toneTimer, &QTimer::timeout, this, &MainWindow::stopTone);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 MainWindow::~MainWindow() = default;
+
+QTimer* MainWindow::toneTimer() const {
+    return m_tonePlayer->toneTimer();
+}
 
 void MainWindow::onRollStarted(int face) {
     // The stream is opened while the die rolls, so that the landing's tone starts with the
@@ -113,7 +111,7 @@ void MainWindow::onRollStarted(int face) {
     // roll would share the cores with it. SOUND is asked again on landing: it may change meanwhile.
     QTimer::singleShot(kPrepareToneAfter, this, [this, face] {
         if (m_soundCheck->isChecked() && m_roller->isRolling())
-            m_tonePlayer->prepare(loadToneClip(face));
+            m_tonePlayer->prepare(toneClip(face));
     });
 }
 
@@ -123,13 +121,7 @@ void MainWindow::onLanded(int face) {
     m_viewport->setAccessibleDescription(tr("Showing %1").arg(face));
     if (!m_soundCheck->isChecked())
         return;
-    m_tonePlayer->play(loadToneClip(face), kToneLength);
-    m_toneTimer->start();
-}
-
-void MainWindow::stopTone() {
-    m_toneTimer->stop();
-    m_tonePlayer->stop();
+    m_tonePlayer->play(toneClip(face));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

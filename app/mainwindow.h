@@ -22,7 +22,6 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize kClientSize{400, 500};
-    static constexpr std::chrono::milliseconds kToneLength{500};
     // From the start of a roll to opening the stream for its tone: past the roll's first frames,
     // and long before its landing.
     static constexpr std::chrono::milliseconds kPrepareToneAfter{300};
@@ -38,7 +37,7 @@ public:
     ToolBar* toolBar() const { return m_toolBar; }
     QCheckBox* soundCheck() const { return m_soundCheck; }
     QPushButton* closeButton() const { return m_closeButton; }
-    QTimer* toneTimer() const { return m_toneTimer; }
+    QTimer* toneTimer() const;
     TonePlayer* tonePlayer() const { return m_tonePlayer; }
 
 protected:
@@ -47,7 +46,6 @@ protected:
 private:
     void onRollStarted(int face);
     void onLanded(int face);
-    void stopTone();
 
     Viewport3D* m_viewport;
     Light* m_light;
@@ -56,6 +54,5 @@ private:
     ToolBar* m_toolBar;
     QCheckBox* m_soundCheck;
     QPushButton* m_closeButton;
-    QTimer* m_toneTimer;
     TonePlayer* m_tonePlayer;
 };

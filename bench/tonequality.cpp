@@ -68,21 +68,16 @@ int main(int argc, char* argv[]) {
     }
 
     TonePlayer player;
-    QTimer stopTimer;
-    stopTimer.setSingleShot(true);
-    stopTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stopTimer, &QTimer::timeout, &player, [&] { player.stop(); });
     QList<qsizetype> playedAt;
     for (int i = 0; i < tones; ++i) {
         if (plainClientWav.isEmpty())
-            player.prepare(loadToneClip(i % 6 + 1));
+            player.prepare(toneClip(i % 6 + 1));
         wait(1000ms);
         playedAt.append(recorder.position());
         if (!plainClientWav.isEmpty()) {
             QProcess::startDetached(QStringLiteral("paplay"), {plainClientWav});
         } else {
-            player.play(loadToneClip(i % 6 + 1), 500ms);
-            stopTimer.start(500ms);
+            player.play(toneClip(i % 6 + 1));
         }
         wait(gap);
     }

@@ -1,9 +1,14 @@
 #include "toneclip.h"
 
+#include "tone.h"
+
 #include <QtEndian>
 #include <QtGlobal>
 #include <cmath>
 #include <numbers>
+
+// Defined here, in the one file that both the library and the clip generator build.
+Q_LOGGING_CATEGORY(lcSound, "zarvel.sound")
 
 namespace {
 
@@ -32,13 +37,13 @@ int toneClipSamples(double hz) {
 
 QByteArray makeToneClip(double hz) {
     if (!(hz > 0.0 && hz <= kToneSampleRate / 2.0)) {
-        qWarning("MakeToneClip: frequency %g Hz is outside (0, %d] Hz", hz, kToneSampleRate / 2);
+        qCWarning(lcSound, "frequency %g Hz is outside (0, %d] Hz", hz, kToneSampleRate / 2);
         return {};
     }
     const int samples = toneClipSamples(hz);
     if (samples <= 0) {
-        qWarning("MakeToneClip: %g Hz holds no whole cycle in %lld ms", hz,
-                 static_cast<long long>(kToneClipSpan.count()));
+        qCWarning(lcSound, "%g Hz holds no whole cycle in %lld ms", hz,
+                  static_cast<long long>(kToneClipSpan.count()));
         return {};
     }
     const quint32 dataBytes = static_cast<quint32>(samples) * 2;

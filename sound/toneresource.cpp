@@ -1,5 +1,6 @@
 #include "toneresource.h"
 
+#include "tone.h"
 #include "toneclip.h"
 
 #include <QFile>
@@ -26,8 +27,7 @@ QByteArray load(const ToneNote& note) {
     registerToneResources();
     QFile file(QLatin1String(":/tones/") + resourceName(note) + QLatin1String(".wav"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("LoadToneResource: %s is not embedded in this program",
-                 qPrintable(file.fileName()));
+        qCWarning(lcSound, "%s is not embedded in this program", qPrintable(file.fileName()));
         return {};
     }
     return file.readAll();
@@ -43,11 +43,23 @@ QByteArray loadToneResource(QStringView name) {
     return {};
 }
 
-QByteArray loadToneClip(int value) {
-    for (const ToneNote& note : kToneNotes) {
-        if (note.value == value)
-            return load(note);
+const Pcm16Wav& toneClip(int value) {
+    static const std::array<Pcm16Wav, kToneNotes.size()> clips = [] {
+        std::array<Pcm16Wav, kToneNotes.size()> parsed;
+        for (std::size_t i = 0; i < kToneNotes.size(); ++i) {
+            QString why;
+            if (std::optional<Pcm16Wav> clip = parsePcm16Wav(load(kToneNotes[i]), &why))
+                parsed[i] = std::move(*clip);
+            else
+                qCWarning(lcSound, "the clip for %d does not parse: %s", kToneNotes[i].value,
+                          qPrintable(why));
+        }
+        return parsed;
+    }();
+    static const Pcm16Wav none;
+    if (value < 1 || value > int(clips.size())) {
+        qCWarning(lcSound, "die value %d is outside 1..%d", value, int(clips.size()));
+        return none;
     }
-    qWarning("LoadToneClip: die value %d is outside 1..%d", value, int(kToneNotes.size()));
-    return {};
+    return clips[std::size_t(value - 1)];
 }

@@ -3,6 +3,8 @@
 // zarvel_make_clips from makeToneClip and committed so that the program does not compute them at
 // start-up).
 
+#include "pcm16wav.h"
+
 #include <QByteArray>
 #include <QStringView>
 
@@ -10,6 +12,7 @@
 // Empty for any other name.
 QByteArray loadToneResource(QStringView name);
 
-// The clip for die face `value`, 1 to 6. Empty, with a warning naming the value, outside that
-// range.
-QByteArray loadToneClip(int value);
+// The clip for die face `value`, 1 to 6, parsed once for the whole run. Outside that range, or if
+// the embedded image does not parse, an empty clip (no frames, which plays nothing) and a warning
+// naming the value.
+const Pcm16Wav& toneClip(int value);

@@ -23,11 +23,6 @@ expect_tree() {
     [ -f "$root/$f" ] || fail "$f is missing under $root"
   done
   [ -x "$root/bin/zarvel" ] || fail "bin/zarvel is not executable"
-  # The program loads its tone output module at the first tone, from where its run path says.
-  local runpath module
-  runpath=$(readelf -d "$root/bin/zarvel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  module="${runpath//\$ORIGIN/$root/bin}/zarvel-tone-output.so"
-  [ -f "$module" ] || fail "bin/zarvel's run path '$runpath' leads to no tone output module"
 }
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null

@@ -1,7 +1,6 @@
 // Reading WAV images: what the player accepts, and what it refuses with a reason.
 #include "pcm16wav.h"
 #include "toneclip.h"
-#include "toneplayer.h"
 #include "wavbuilder.h"
 
 #include <QRegularExpression>
@@ -16,7 +15,6 @@ private Q_SLOTS:
     void readsPastOtherChunksAndPadding();
     void refusesMalformed_data();
     void refusesMalformed();
-    void playerRefusesMalformed();
 };
 
 void TestPcm16Wav::readsToneClip() {
@@ -111,17 +109,6 @@ void TestPcm16Wav::refusesMalformed() {
     QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
-void TestPcm16Wav::playerRefusesMalformed() {
-    // No sound is made: the image is refused before anything reaches the audio thread.
-    TonePlayer player;
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral(
-                             "^TonePlayer::play: refused a malformed WAV image: .*\"RIFF\"")));
-    QVERIFY(!player.play(QByteArray("RIFX but nothing else")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("shorter than the 12-byte")));
-    QVERIFY(!player.play(QByteArray()));
-}
 
 QTEST_GUILESS_MAIN(TestPcm16Wav)
 #include "tst_pcm16wav.moc"

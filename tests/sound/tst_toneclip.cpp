@@ -162,7 +162,7 @@ void TestToneClip::badFrequencyMakesNoClip_data() {
 
 void TestToneClip::badFrequencyMakesNoClip() {
     QFETCH(double, hz);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MakeToneClip: .*Hz")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Hz")));
     QVERIFY(makeToneClip(hz).isEmpty());
 }
 
@@ -211,15 +211,17 @@ void TestToneClip::resourceLookup() {
 
 void TestToneClip::clipByDieValue() {
     for (const ToneNote& note : kToneNotes) {
-        QVERIFY2(loadToneClip(note.value) == loadToneResource(resourceName(note)),
-                 note.note.data());
-        QVERIFY(!loadToneClip(note.value).isEmpty());
+        const Pcm16Wav& clip = toneClip(note.value);
+        QVERIFY2(clip.image == loadToneResource(resourceName(note)), note.note.data());
+        QCOMPARE(clip.sampleRate, kToneSampleRate);
+        QCOMPARE(clip.frameCount, toneClipSamples(note.hz));
+        // Parsed once: every call hands out the same clip.
+        QCOMPARE(&toneClip(note.value), &clip);
     }
     for (int bad : {0, 7, -1, std::numeric_limits<int>::min()}) {
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(QStringLiteral("LoadToneClip: die value %1 is outside 1..6").arg(bad)));
-        QVERIFY(loadToneClip(bad).isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("die value %1 is outside 1..6").arg(bad)));
+        QCOMPARE(toneClip(bad).frameCount, 0);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "listen.h"
 #include "pulseserver.h"
 #include "testmain.h"
-#include "toneoutput.h"
+#include "tone.h"
 #include "toneplayer.h"
 
 #include <QDir>
@@ -63,7 +63,7 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     qint64 slowestCall = 0;
     for (int landing = 0; landing < 5; ++landing) {
         clock.start();
-        player->play(loadToneClip(1 + landing));
+        player->play(toneClip(1 + landing));
         slowestCall = std::max(slowestCall, clock.nsecsElapsed());
         QTest::qWait(200);
         clock.start();
@@ -72,7 +72,7 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
         QTest::qWait(100);
     }
     clock.start();
-    player.reset(); // waits TonePlayer::kShutdownWait at most, then leaves the thread behind
+    player.reset(); // waits tone::kShutdownWait at most, then leaves the thread behind
     qInfo("while frozen: slowest Play/Stop %.3f ms, destruction %.1f ms", slowestCall / 1e6,
           clock.nsecsElapsed() / 1e6);
 
@@ -88,10 +88,10 @@ void TestToneFrozenServer::stalledStreamIsGivenUpForTheNextTone() {
     const QString sink = QString::fromLatin1(PulseServer::kSink);
     TonePlayer player;
     QVERIFY(heardPitch(player, sink, 2) > 0);
-    player.play(loadToneClip(3));
+    player.play(toneClip(3));
     QTest::qWait(150);
     m_server->freeze();
-    QTest::qWait(ToneOutput::kStallLimit.count() * 3);
+    QTest::qWait(tone::kStallLimit.count() * 3);
     m_server->thaw();
     QTRY_COMPARE_WITH_TIMEOUT(player.stalls(), 1, 5000);
     player.stop();

@@ -1,5 +1,6 @@
 // With no sound server the program runs on silently: Play and Stop return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
+#include "pulseserver.h"
 #include "testmain.h"
 #include "toneplayer.h"
 #include "toneresource.h"
@@ -16,7 +17,7 @@ int g_ours = 0;
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg || type == QtCriticalMsg) {
         ++g_warnings;
-        g_ours += message.startsWith(QLatin1String("TonePlayer:"));
+        g_ours += qstrcmp(context.category, "zarvel.sound") == 0;
     }
     g_previous(type, context, message);
 }
@@ -34,9 +35,10 @@ private:
 };
 
 void TestToneNoServer::initTestCase() {
-    // Before anything of Qt Multimedia runs: it reads the address once, at first use.
-    qputenv("PULSE_SERVER",
-            "unix:" + m_dir.filePath(QStringLiteral("nobody/native")).toLocal8Bit());
+    // Before anything of Qt Multimedia runs: it looks for a server once, at first use. As on a
+    // desktop session whose server has not started.
+    PulseServer::reachAsADesktopDoes(m_dir.filePath(QStringLiteral("run")),
+                                     m_dir.filePath(QStringLiteral("config")));
     g_previous = qInstallMessageHandler(countWarnings);
 }
 
@@ -44,7 +46,7 @@ void TestToneNoServer::landingsStaySilentWithOneWarning() {
     auto player = std::make_unique<TonePlayer>();
     int afterFirst = -1;
     for (int landing = 0; landing < 10; ++landing) {
-        QVERIFY(player->play(loadToneClip(1 + landing % 6)));
+        player->play(toneClip(1 + landing % 6));
         // Long enough for the audio thread to try the output, as the 500 ms tone would.
         QTest::qWait(50);
         player->stop();
@@ -53,8 +55,8 @@ void TestToneNoServer::landingsStaySilentWithOneWarning() {
             afterFirst = g_warnings;
     }
     player.reset();
-    // Ours, during the first landing, and nothing else: the address names a socket nobody
-    // listens on, so Qt's audio engine is never started to add its own notice.
+    // Ours, during the first landing, and nothing else: nobody listens where the client library
+    // would look, so Qt's audio engine is never started to add its own notice.
     QCOMPARE(g_ours, 1);
     QCOMPARE(afterFirst, 1);
     QCOMPARE(g_warnings, afterFirst);

@@ -5,6 +5,7 @@
 // Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
 #include "monitorrecorder.h"
 #include "testmain.h"
+#include "tone.h"
 #include "toneanalysis.h"
 #include "toneclip.h"
 #include "toneplayer.h"
@@ -59,8 +60,8 @@ private Q_SLOTS:
     void cleanup();
     void playsEachClipAtItsPitchWithoutJumps_data();
     void playsEachClipAtItsPitchWithoutJumps();
-    void toneStoppedByTimerLasts500msThenFadesToSilence_data();
-    void toneStoppedByTimerLasts500msThenFadesToSilence();
+    void toneLasts500msThenFadesToSilence_data();
+    void toneLasts500msThenFadesToSilence();
     void nextToneHasNothingOfThePrevious_data();
     void nextToneHasNothingOfThePrevious();
 
@@ -95,7 +96,7 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps_data() {
 void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
     QFETCH(int, value);
     TonePlayer player;
-    QVERIFY(player.play(loadToneClip(value)));
+    player.play(toneClip(value));
     QTest::qWait(400);
     player.stop();
     QTest::qWait(150);
@@ -126,42 +127,37 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
                             .arg(cleanStep(hzOf(value)))));
 }
 
-void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence_data() {
+void TestTonePlayback::toneLasts500msThenFadesToSilence_data() {
     QTest::addColumn<bool>("prepared");
     QTest::newRow("on a new stream") << false;
     QTest::newRow("on a stream prepared before") << true; // as the window does while the die rolls
 }
 
-void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
-    // As the program does on a landing: play for 500 ms, and a 500 ms timer that calls stop.
+void TestTonePlayback::toneLasts500msThenFadesToSilence() {
+    // As the program does on a landing: one play, whose tone ends by itself.
     QFETCH(bool, prepared);
     constexpr int value = 6; // A4: the steepest wave, the harshest cut if there were one
     TonePlayer player;
     if (prepared) {
-        player.prepare(loadToneClip(value));
+        player.prepare(toneClip(value));
         QTest::qWait(300); // time to open the stream; what is heard must not depend on it
     }
-    QTimer stopTimer;
-    stopTimer.setSingleShot(true);
-    stopTimer.setTimerType(Qt::PreciseTimer);
-    qsizetype stopAt = 0;
-    connect(&stopTimer, &QTimer::timeout, this, [&] {
-        player.stop();
-        stopAt = m_recorder->position();
-    });
+    qsizetype timerAt = 0;
+    connect(player.toneTimer(), &QTimer::timeout, this, [&] { timerAt = m_recorder->position(); });
     const qsizetype playAt = m_recorder->position();
-    player.play(loadToneClip(value), 500ms);
-    stopTimer.start(500ms);
+    player.play(toneClip(value));
+    QVERIFY(player.toneTimer()->isActive());
     QTest::qWait(800);
+    QVERIFY(!player.toneTimer()->isActive());
     const QList<qint16> s = m_recorder->stop();
 
     // Duration between the half-amplitude points of its rise and of its fade.
     const QList<SoundSpan> spans = soundSpans(s, kTonePeak / 2, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));
     const SoundSpan tone = spans.first();
-    qInfo("heard %.1f ms; onset %.1f ms after Play, end %.1f ms after Stop (both at most: the "
-          "recording lags by parec's latency)",
-          ms(tone.length()), ms(tone.begin - playAt), ms(tone.end - stopAt));
+    qInfo("heard %.1f ms; onset %.1f ms after Play, end %.1f ms after the tone timer's (both at "
+          "most: the recording lags by parec's latency)",
+          ms(tone.length()), ms(tone.begin - playAt), ms(tone.end - timerAt));
     // Not a frame shorter however late the stream started, and no longer by more than the fade
     // and the recording's rounding however much the stream had queued.
     QVERIFY2(std::abs(ms(tone.length()) - 500.0) <= 30.0, qPrintable(describe(spans)));
@@ -177,8 +173,7 @@ void TestTonePlayback::toneStoppedByTimerLasts500msThenFadesToSilence() {
     while (lastSound > lastLoud && s[lastSound] == 0)
         --lastSound;
     const double fadeMs = ms(lastSound - lastLoud);
-    const double stopFadeMs =
-        std::chrono::duration<double, std::milli>(TonePlayer::kStopFade).count();
+    const double stopFadeMs = std::chrono::duration<double, std::milli>(tone::kStopFade).count();
     const double halfCycleMs = 500.0 / hzOf(value);
     QVERIFY2(fadeMs >= 0.5 * stopFadeMs && fadeMs <= stopFadeMs + halfCycleMs,
              qPrintable(QStringLiteral("from full to silent in %1 ms").arg(fadeMs)));
@@ -207,13 +202,13 @@ void TestTonePlayback::nextToneHasNothingOfThePrevious() {
     // A4 then C4: periods of 100.2 and 168.6 samples, easy to tell apart cycle by cycle.
     constexpr int first = 6, second = 1;
     TonePlayer player;
-    player.play(loadToneClip(first));
+    player.play(toneClip(first));
     QTest::qWait(300);
     if (stopFirst) {
         player.stop();
         QTest::qWait(300);
     }
-    player.play(loadToneClip(second));
+    player.play(toneClip(second));
     QTest::qWait(300);
     player.stop();
     QTest::qWait(200);

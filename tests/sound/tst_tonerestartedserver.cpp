@@ -1,5 +1,5 @@
 // A sound server that goes away and comes back soon is used again: after it restarts, a later
-// Play sounds. Uses a server of its own, restarted on the same socket.
+// Play sounds. Uses a server of its own, restarted on the same socket, found as on a desktop.
 #include "listen.h"
 #include "pulseserver.h"
 #include "testmain.h"
@@ -22,8 +22,8 @@ private:
 void TestToneRestartedServer::initTestCase() {
     if (!PulseServer::available())
         QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
-    m_socket = m_dir.filePath(QStringLiteral("pulse/native"));
-    qputenv("PULSE_SERVER", QByteArray("unix:") + m_socket.toLocal8Bit());
+    m_socket = PulseServer::reachAsADesktopDoes(m_dir.filePath(QStringLiteral("run")),
+                                                m_dir.filePath(QStringLiteral("config")));
 }
 
 void TestToneRestartedServer::playSoundsAgainAfterServerRestart() {
@@ -36,7 +36,7 @@ void TestToneRestartedServer::playSoundsAgainAfterServerRestart() {
 
     server.reset();
     // A landing while the server is away: silent, and the player notices the lost stream.
-    player.play(loadToneClip(2));
+    player.play(toneClip(2));
     QTest::qWait(200);
     player.stop();
     QElapsedTimer sinceRestart;

@@ -18,7 +18,7 @@ inline double heardPitch(TonePlayer& player, const QString& sink, int value) {
         qWarning("recording from %s failed: %s", qPrintable(sink), qPrintable(why));
         return 0;
     }
-    player.play(loadToneClip(value));
+    player.play(toneClip(value));
     QTest::qWait(300);
     player.stop();
     QTest::qWait(150);

@@ -9,7 +9,7 @@
 
 PulseServer::PulseServer(QString socketPath) : m_socket(std::move(socketPath)) {}
 
-PulseServer::PulseServer() : m_socket(m_state.filePath(QStringLiteral("pulse/native"))) {}
+PulseServer::PulseServer() : m_socket(m_state.filePath(QStringLiteral("run/pulse/native"))) {}
 
 PulseServer::~PulseServer() {
     stop();
@@ -160,9 +160,33 @@ void PulseServer::thaw() {
     }
 }
 
-bool PulseServer::startForThisTest(QString* why) {
-    if (!start(why))
-        return false;
-    qputenv("PULSE_SERVER", address().toLocal8Bit());
-    return true;
+bool PulseServer::startForThisTest(QString* why, Reach reach) {
+    if (reach == Reach::Desktop) {
+        const QString runtime = QFileInfo(QFileInfo(m_socket).absolutePath()).absolutePath();
+        const QString socket =
+            reachAsADesktopDoes(runtime, m_state.filePath(QStringLiteral("config")));
+        if (QFileInfo(socket).absoluteFilePath() != QFileInfo(m_socket).absoluteFilePath()) {
+            *why = QStringLiteral("%1 is not where a desktop's clients look").arg(m_socket);
+            return false;
+        }
+    } else {
+        qputenv("PULSE_SERVER", address().toLocal8Bit());
+    }
+    return start(why);
+}
+
+QString PulseServer::reachAsADesktopDoes(const QString& runtimeDir, const QString& configDir) {
+    QDir().mkpath(runtimeDir + QStringLiteral("/pulse"));
+    QFile::setPermissions(runtimeDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(configDir + QStringLiteral("/pulse"));
+    QFile conf(configDir + QStringLiteral("/pulse/client.conf"));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        conf.write("autospawn = no\n") < 0)
+        qFatal("cannot write %s", qPrintable(conf.fileName()));
+    qunsetenv("PULSE_SERVER");
+    qunsetenv("PULSE_RUNTIME_PATH");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir));
+    return runtimeDir + QStringLiteral("/pulse/native");
 }

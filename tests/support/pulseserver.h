@@ -30,9 +30,21 @@ public:
 
     // Starts the server and returns once it answers. False, with the reason, if it does not.
     bool start(QString* why);
-    // start, then names this server in the test's PULSE_SERVER, for everything the test runs or
-    // starts from then on. Before Qt's audio engine is first used: it reads the address once.
-    bool startForThisTest(QString* why);
+    // How the test's clients find the server.
+    enum class Reach {
+        Desktop, // as on a desktop session: no PULSE_SERVER, see reachAsADesktopDoes
+        Address, // PULSE_SERVER names the socket
+    };
+    // start, then points the test's environment at this server, for everything the test runs or
+    // starts from then on. Before Qt's audio engine is first used: it looks once. The socket must
+    // be where Desktop looks: that of the default constructor is.
+    bool startForThisTest(QString* why, Reach reach = Reach::Desktop);
+    // Sets this process' environment the way a desktop session's is, for a server whose socket is
+    // `runtimeDir`/pulse/native (which it returns): XDG_RUNTIME_DIR is `runtimeDir` (made, mode
+    // 0700), PULSE_SERVER and PULSE_RUNTIME_PATH are unset, and XDG_CONFIG_HOME is `configDir`,
+    // whose pulse/client.conf says "autospawn = no" so that the client library cannot start a
+    // server of its own.
+    static QString reachAsADesktopDoes(const QString& runtimeDir, const QString& configDir);
     // Ends the server (SIGTERM, then SIGKILL) and waits for it.
     void stop();
     // SIGSTOP / SIGCONT to the process that serves the socket (pipewire-pulse on PipeWire): a

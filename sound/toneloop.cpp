@@ -1,28 +1,22 @@
-#include "loopdevice.h"
+#include "toneloop.h"
 
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <numbers>
 #include <utility>
 
-LoopDevice::LoopDevice(std::chrono::microseconds fade, QObject* parent)
-    : QIODevice(parent), m_fade(fade) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-qsizetype LoopDevice::fadeFrames(int sampleRate) const {
+qsizetype ToneLoop::fadeFrames(int sampleRate) const {
     return std::max<qsizetype>(
         1, std::llround(std::chrono::duration<double>(m_fade).count() * sampleRate));
 }
 
-void LoopDevice::play(Pcm16Wav clip, qsizetype frames) {
-    m_stopAt = frames;
+void ToneLoop::play(Pcm16Wav clip, qsizetype frames) {
     if (!m_clip) {
         m_clip = std::move(clip);
+        m_stopAt = frames;
         m_frame = 0;
-        m_framesRead = 0;
+        m_framesRendered = 0;
         m_fadeTotal = 0;
         return;
     }
@@ -31,23 +25,14 @@ void LoopDevice::play(Pcm16Wav clip, qsizetype frames) {
     startFade();
 }
 
-void LoopDevice::stop() {
+void ToneLoop::stop() {
     m_next.reset();
     m_stopAt = m_nextStopAt = 0;
     if (m_clip)
         startFade();
 }
 
-void LoopDevice::stopAfter(qsizetype frames) {
-    if (m_next || m_framesRead >= frames) {
-        stop();
-        return;
-    }
-    if (m_clip && m_fadeTotal == 0 && (m_stopAt == 0 || frames < m_stopAt))
-        m_stopAt = frames;
-}
-
-void LoopDevice::clear() {
+void ToneLoop::clear() {
     if (m_clip)
         m_silentFrameBytes = m_clip->frameBytes();
     m_clip.reset();
@@ -56,14 +41,14 @@ void LoopDevice::clear() {
     m_stopAt = m_nextStopAt = 0;
 }
 
-void LoopDevice::startFade() {
+void ToneLoop::startFade() {
     if (m_fadeTotal > 0)
         return; // already fading from wherever it has got to
     m_fadeTotal = fadeFrames(m_clip->sampleRate);
     m_fadeDone = 0;
 }
 
-qint64 LoopDevice::readData(char* data, qint64 maxSize) {
+qint64 ToneLoop::render(char* data, qint64 maxSize) {
     qint64 written = 0;
     while (written < maxSize) {
         if (!m_clip) {
@@ -98,29 +83,18 @@ qint64 LoopDevice::readData(char* data, qint64 maxSize) {
         if (++m_frame == clip.frameCount)
             m_frame = 0;
         if (m_fadeTotal == 0) {
-            if (++m_framesRead == m_stopAt) {
-                m_stopAt = 0;
+            if (++m_framesRendered == m_stopAt)
                 startFade();
-            }
         } else if (++m_fadeDone == m_fadeTotal) {
             m_fadeTotal = 0;
             m_silentFrameBytes = frameBytes;
             m_clip = std::move(m_next);
             m_next.reset();
             m_frame = 0;
-            m_framesRead = 0;
+            m_framesRendered = 0;
             m_stopAt = std::exchange(m_nextStopAt, 0);
-            if (!m_clip && onSilent)
-                onSilent();
+            m_fellSilent = !m_clip;
         }
     }
     return written;
-}
-
-qint64 LoopDevice::bytesAvailable() const {
-    return std::numeric_limits<qint32>::max();
-}
-
-qint64 LoopDevice::writeData(const char*, qint64) {
-    return -1;
 }

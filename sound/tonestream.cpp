@@ -1,0 +1,223 @@
+#include "tonestream.h"
+
+#include "pulseprobe.h"
+#include "tone.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <atomic>
+
+namespace {
+
+// Qt's audio engine is one per process, and so is its one attempt to connect to the server: once
+// it has been started, asking the sockets first has nothing left to save.
+std::atomic_bool g_engineStarted{false};
+// Each warning once per process: with no server every landing would otherwise repeat it.
+std::atomic_flag g_warnedNoServer = ATOMIC_FLAG_INIT;
+std::atomic_flag g_warnedNoDevice = ATOMIC_FLAG_INIT;
+
+qsizetype framesIn(std::chrono::milliseconds span, int sampleRate) {
+    return qsizetype(std::chrono::duration<double>(span).count() * sampleRate);
+}
+
+} // namespace
+
+ToneStream::ToneStream() : m_loop(tone::kStopFade), m_feed(this), m_release(this) {
+    m_feed.setTimerType(Qt::PreciseTimer);
+    m_feed.setInterval(tone::kFeedInterval);
+    connect(&m_feed, &QTimer::timeout, this, &ToneStream::feed);
+    m_release.setSingleShot(true);
+    m_release.setTimerType(Qt::PreciseTimer);
+    connect(&m_release, &QTimer::timeout, this, [this] {
+        if (m_loop.silent())
+            stopStream();
+    });
+}
+
+ToneStream::~ToneStream() {
+    dropSink();
+}
+
+void ToneStream::post(ToneCommand command) {
+    {
+        QMutexLocker lock(&m_commandLock);
+        if (command.kind == ToneCommand::Kind::Prepare && m_command.kind != ToneCommand::Kind::None)
+            return;
+        m_command = std::move(command);
+    }
+    QMetaObject::invokeMethod(this, &ToneStream::takeCommand, Qt::QueuedConnection);
+}
+
+void ToneStream::takeCommand() {
+    ToneCommand command;
+    {
+        QMutexLocker lock(&m_commandLock);
+        command = std::exchange(m_command, {});
+    }
+    switch (command.kind) {
+    case ToneCommand::Kind::None:
+        break;
+    case ToneCommand::Kind::Prepare:
+        prepare(command.clip);
+        break;
+    case ToneCommand::Kind::Play:
+        play(command.clip);
+        break;
+    case ToneCommand::Kind::Stop:
+        m_loop.stop();
+        break;
+    }
+}
+
+void ToneStream::prepare(const Pcm16Wav& clip) {
+    if (!m_loop.silent() || !useFormatOf(clip) || m_sink->state() != QAudio::StoppedState)
+        return;
+    openStream();
+    if (m_io)
+        m_release.start(tone::kPreparedFor);
+}
+
+void ToneStream::play(const Pcm16Wav& clip) {
+    m_release.stop();
+    if (!useFormatOf(clip)) {
+        m_loop.clear();
+        return;
+    }
+    m_loop.play(clip, framesIn(tone::kLength, clip.sampleRate));
+    if (m_sink->state() == QAudio::StoppedState)
+        openStream();
+    if (m_io && !m_feed.isActive()) {
+        m_loop.delay(framesIn(tone::kStreamLeadIn, clip.sampleRate));
+        m_sinceTaken.start();
+        feed();
+        m_feed.start();
+    }
+}
+
+bool ToneStream::useFormatOf(const Pcm16Wav& clip) {
+    if (clip.frameCount == 0)
+        return false;
+    if (m_sink &&
+        (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
+        // A stream has one format; Zarvel's clips share theirs, so this cut never happens there.
+        dropSink();
+        m_loop.clear();
+    }
+    return m_sink || makeSink(clip);
+}
+
+bool ToneStream::makeSink(const Pcm16Wav& clip) {
+    if (!g_engineStarted) {
+        // Qt would try once and never again; until a server answers, keep that try for later.
+        const PulseServerLookup lookup =
+            lookUpPulseServer(QProcessEnvironment::systemEnvironment());
+        if (probePulseServer(lookup) == PulseServerProbe::None) {
+            if (!g_warnedNoServer.test_and_set())
+                qCWarning(lcSound,
+                          "no sound server answers yet (at %s); tones stay silent until "
+                          "one does",
+                          lookup.addresses.constData());
+            return false;
+        }
+        g_engineStarted = true;
+    }
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull()) {
+        if (!g_warnedNoDevice.test_and_set())
+            qCWarning(lcSound, "the sound server offers no audio output device; tones stay silent");
+        return false;
+    }
+    m_format.setSampleRate(clip.sampleRate);
+    m_format.setChannelCount(clip.channels);
+    m_format.setSampleFormat(QAudioFormat::Int16);
+    if (!output.isFormatSupported(m_format)) {
+        if (!g_warnedNoDevice.test_and_set())
+            qCWarning(lcSound, "%s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
+                      qPrintable(output.description()), clip.sampleRate, clip.channels);
+        return false;
+    }
+    m_sink = std::make_unique<QAudioSink>(output, m_format);
+    m_requestBytes = framesIn(tone::kSinkLatency, clip.sampleRate) * clip.frameBytes();
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, &ToneStream::onSinkState);
+    return true;
+}
+
+void ToneStream::dropSink() {
+    if (m_sink)
+        m_sink->disconnect(this);
+    stopStream();
+    m_sink.reset();
+}
+
+void ToneStream::openStream() {
+    // Qt keeps the buffer the server granted as the size to ask for next time, and the server
+    // grants less than asked, so without this each restart would ask for less.
+    m_sink->setBufferSize(m_requestBytes);
+    // Nothing is written until a tone plays: a stream the server has not started yet waits for
+    // its first buffer without running dry, and then starts at once.
+    m_io = m_sink->start();
+}
+
+void ToneStream::stopStream() {
+    m_release.stop();
+    m_feed.stop();
+    m_io = nullptr;
+    if (m_sink)
+        m_sink->stop();
+}
+
+void ToneStream::feed() {
+    if (!m_io)
+        return;
+    const int frameBytes = m_format.bytesPerFrame();
+    const qsizetype free = m_sink->bytesFree() / frameBytes * frameBytes;
+    if (free <= 0) {
+        if (m_sinceTaken.elapsed() > tone::kStallLimit.count()) {
+            // PipeWire's server, busy enough to let a stream run dry, at times never asks for more
+            // of it again. The next tone opens a new one; not this one, since a stream made while
+            // the server does not answer may never start (PulseAudio, frozen then continued).
+            qCWarning(lcSound,
+                      "the sound server took nothing of the stream for %lld ms; the next "
+                      "tone opens a new one",
+                      qint64(m_sinceTaken.elapsed()));
+            dropSink();
+            m_loop.clear();
+            Q_EMIT stalled();
+        }
+        return;
+    }
+    m_sinceTaken.start();
+    if (m_chunk.size() < free)
+        m_chunk.resize(free);
+    const qint64 rendered = m_loop.render(m_chunk.data(), free);
+    m_io->write(m_chunk.constData(), rendered);
+    if (m_loop.takeFellSilent()) {
+        // The faded-out tail is still in the sink's buffer and the server's; let it play out.
+        const auto buffered = std::chrono::milliseconds(
+            qint64(1000.0 * double(m_sink->bufferSize()) / m_format.bytesForDuration(1000000)));
+        m_release.start(2 * buffered + tone::kTailMargin);
+    }
+}
+
+void ToneStream::onSinkState(QAudio::State state) {
+    // While silence plays an underrun loses nothing (one in a 10 s click storm on PulseAudio, with
+    // no hole in any tone): only those with a tone in the stream count.
+    if (state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError && !m_loop.silent())
+        Q_EMIT underrun();
+    if (state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
+        return;
+    // The stream failed (the server went away, the device vanished). The next tone makes a new
+    // sink from whatever output is the default by then, so that a server Qt has reconnected to is
+    // used again. Not from inside the sink's own signal.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_sink && m_sink->state() == QAudio::StoppedState &&
+                m_sink->error() != QAudio::NoError) {
+                dropSink();
+                m_loop.clear();
+            }
+        },
+        Qt::QueuedConnection);
+}
