@@ -2,7 +2,7 @@
 // The program embeds the committed copies in assets/; run this after changing the generator and
 // commit what it writes (the clip tests compare the two).
 
-#include "toneclip.h"
+#include "sound/toneclip.h"
 
 #include <QCoreApplication>
 #include <QDir>

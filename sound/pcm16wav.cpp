@@ -1,4 +1,4 @@
-#include "pcm16wav.h"
+#include "sound/pcm16wav.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "pulseprobe.h"
+#include "sound/pulseprobe.h"
 
 #include <QDir>
 #include <QFile>

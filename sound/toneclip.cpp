@@ -1,6 +1,6 @@
-#include "toneclip.h"
+#include "sound/toneclip.h"
 
-#include "tone.h"
+#include "sound/tone.h"
 
 #include <QtEndian>
 #include <QtGlobal>

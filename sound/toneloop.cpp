@@ -1,4 +1,4 @@
-#include "toneloop.h"
+#include "sound/toneloop.h"
 
 #include <QtEndian>
 #include <cmath>

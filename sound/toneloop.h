@@ -7,7 +7,7 @@
 // buffered QIODevice, replayed 7-160 ms of the previous tone at the start of the next).
 // Not thread-safe: it lives on the audio thread.
 
-#include "pcm16wav.h"
+#include "sound/pcm16wav.h"
 
 #include <QtGlobal>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "toneplayer.h"
+#include "sound/toneplayer.h"
 
-#include "tone.h"
-#include "tonestream.h"
+#include "sound/tone.h"
+#include "sound/tonestream.h"
 
 #include <QThread>
 #include <QTimer>

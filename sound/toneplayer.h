@@ -14,7 +14,7 @@
 // that first used it, so that reconnection happens only while the first player of a process lives;
 // Zarvel has one player for its whole run.
 
-#include "pcm16wav.h"
+#include "sound/pcm16wav.h"
 
 #include <QObject>
 

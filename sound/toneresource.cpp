@@ -1,7 +1,7 @@
-#include "toneresource.h"
+#include "sound/toneresource.h"
 
-#include "tone.h"
-#include "toneclip.h"
+#include "sound/tone.h"
+#include "sound/toneclip.h"
 
 #include <QFile>
 #include <QString>

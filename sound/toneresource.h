@@ -3,7 +3,7 @@
 // zarvel_make_clips from makeToneClip and committed so that the program does not compute them at
 // start-up).
 
-#include "pcm16wav.h"
+#include "sound/pcm16wav.h"
 
 #include <QByteArray>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "tonestream.h"
+#include "sound/tonestream.h"
 
-#include "pulseprobe.h"
-#include "tone.h"
+#include "sound/pulseprobe.h"
+#include "sound/tone.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

@@ -7,8 +7,8 @@
 // this thread has been held up, what piled up meanwhile is a backlog of wishes no longer wanted,
 // and of "play C4, stop, play E4" only "play E4" is carried out once the thread runs again.
 
-#include "pcm16wav.h"
-#include "toneloop.h"
+#include "sound/pcm16wav.h"
+#include "sound/toneloop.h"
 
 #include <QAudio>
 #include <QAudioFormat>

@@ -1,7 +1,7 @@
 // Reading WAV images: what the player accepts, and what it refuses with a reason.
-#include "pcm16wav.h"
-#include "toneclip.h"
-#include "wavbuilder.h"
+#include "sound/pcm16wav.h"
+#include "sound/toneclip.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -108,7 +108,6 @@ void TestPcm16Wav::refusesMalformed() {
     QVERIFY(!parsePcm16Wav(image, &why));
     QVERIFY2(why.contains(reason), qPrintable(why));
 }
-
 
 QTEST_GUILESS_MAIN(TestPcm16Wav)
 #include "tst_pcm16wav.moc"

@@ -1,7 +1,7 @@
 // The check for a sound server made before Qt's audio engine is started: it must look where the
 // client library looks, and say None only when the library would surely find nothing, since None
 // keeps Qt from trying at all.
-#include "pulseprobe.h"
+#include "sound/pulseprobe.h"
 
 #include <QDir>
 #include <QFile>

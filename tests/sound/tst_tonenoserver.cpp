@@ -1,9 +1,9 @@
 // With no sound server the program runs on silently: Play and Stop return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
-#include "pulseserver.h"
-#include "testmain.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/pulseserver.h"
+#include "tests/support/testmain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
