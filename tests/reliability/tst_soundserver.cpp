@@ -1,13 +1,14 @@
 // The real program when its sound server is missing, starts late, restarts or freezes. Each case
 // runs a program of its own, since Qt's audio engine connects once per process, and a server of
-// its own, so that freezing or killing it disturbs nobody else.
-#include <QtTest>
-
-#include <QTemporaryDir>
-
+// its own, so that freezing or killing it disturbs nobody else. The program finds the server as
+// on a desktop session (no PULSE_SERVER, the socket at $XDG_RUNTIME_DIR/pulse/native, autospawn
+// off); each fault is tried with PULSE_SERVER set too.
 #include "tests/support/landing.h"
 #include "tests/support/program.h"
 #include "tests/support/pulseserver.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
 
 using namespace std::chrono_literals;
 
@@ -18,7 +19,9 @@ namespace {
 constexpr auto kPromptMotion = 500ms;
 constexpr auto kLandingLimit = 5000ms;
 
-QString sink() { return QString::fromLatin1(PulseServer::kSink); }
+QString sink() {
+    return QString::fromLatin1(PulseServer::kSink);
+}
 
 } // namespace
 
@@ -30,13 +33,22 @@ private Q_SLOTS:
     void cleanup();
     void noServerRollsSilentlyWithOneWarning();
     void serverStartedAfterLaunchIsUsed();
+    void serverStartedAfterASilentLandingIsUsed_data() { reachData(); }
     void serverStartedAfterASilentLandingIsUsed();
+    void restartedServerIsUsedAgain_data() { reachData(); }
     void restartedServerIsUsedAgain();
+    void frozenServerNeverHoldsUpTheDie_data() { reachData(); }
     void frozenServerNeverHoldsUpTheDie();
     void closingWhileTheServerIsFrozenEndsCleanly();
 
 private:
     QString pulseEnv() const { return QStringLiteral("PULSE_SERVER=unix:") + m_socket; }
+    // No change: the test's own environment is a desktop's (see init).
+    QStringList desktopEnv() const { return {}; }
+    // The faults a desktop meets, tried also with the server named by PULSE_SERVER.
+    static void reachData();
+    // The program's environment for the row: desktopEnv(), or with PULSE_SERVER set.
+    QStringList reachEnv() const;
     bool startServer();
     // A roll whose landing is heard; false when none is within `attempts`.
     bool landingHeard(ZarvelProcess& zarvel, int attempts);
@@ -55,12 +67,18 @@ void TestSoundServer::initTestCase() {
 }
 
 void TestSoundServer::init() {
-    m_socket = m_dir.filePath(QStringLiteral("%1/native").arg(QLatin1String(QTest::currentTestFunction())));
-    // The recorder and pactl talk to the same server as the program.
-    qputenv("PULSE_SERVER", QByteArray("unix:") + m_socket.toLocal8Bit());
+    // The recorder and pactl find the same server as the program, as the program does.
+    const QString folder =
+        m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                       QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "")
+                           .replace(u' ', u'_'));
+    m_socket = PulseServer::reachAsADesktopDoes(folder + QStringLiteral("/run"),
+                                                folder + QStringLiteral("/config"));
 }
 
-void TestSoundServer::cleanup() { m_server.reset(); }
+void TestSoundServer::cleanup() {
+    m_server.reset();
+}
 
 bool TestSoundServer::startServer() {
     m_server = std::make_unique<PulseServer>(m_socket);
@@ -75,8 +93,8 @@ bool TestSoundServer::startServer() {
 bool TestSoundServer::landingHeard(ZarvelProcess& zarvel, int attempts) {
     for (int i = 0; i < attempts; ++i) {
         const LandingSound landing = rollAndListen(zarvel, sink());
-        qInfo("landing %d: rolled %d, %d tones, %.1f Hz, %.3f s", i, landing.rolled, landing.tones, landing.hz,
-              landing.seconds);
+        qInfo("landing %d: rolled %d, %d tones, %.1f Hz, %.3f s", i, landing.rolled, landing.tones,
+              landing.hz, landing.seconds);
         if (!landing.rolled)
             return false;
         if (landing.tones > 0) {
@@ -90,7 +108,7 @@ bool TestSoundServer::landingHeard(ZarvelProcess& zarvel, int attempts) {
 }
 
 void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(desktopEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     for (int roll = 0; roll < 2; ++roll) {
@@ -110,27 +128,43 @@ void TestSoundServer::noServerRollsSilentlyWithOneWarning() {
 }
 
 void TestSoundServer::serverStartedAfterLaunchIsUsed() {
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(desktopEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(startServer());
     QVERIFY(landingHeard(zarvel, 1));
 }
 
+void TestSoundServer::reachData() {
+    QTest::addColumn<bool>("named");
+    QTest::newRow("found as on a desktop") << false;
+    QTest::newRow("named by PULSE_SERVER") << true;
+}
+
+QStringList TestSoundServer::reachEnv() const {
+    QFETCH(bool, named);
+    return named ? QStringList{pulseEnv()} : desktopEnv();
+}
+
 void TestSoundServer::serverStartedAfterASilentLandingIsUsed() {
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(reachEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     zarvel.click(ZarvelProcess::kDieCentre);
     QVERIFY(zarvel.waitForMotion(kPromptMotion) >= 0 && zarvel.waitForRest(kLandingLimit));
     QTest::qWait(600);
+    QElapsedTimer sinceStart;
     QVERIFY(startServer());
-    QVERIFY(landingHeard(zarvel, 2));
+    sinceStart.start();
+    // The next landing a second after the server answers is heard: not the one after it.
+    QTest::qWait(1000);
+    QVERIFY(landingHeard(zarvel, 1));
+    qInfo("heard %.1f s after the server started", sinceStart.elapsed() / 1000.0);
 }
 
 void TestSoundServer::restartedServerIsUsedAgain() {
     QVERIFY(startServer());
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(reachEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
@@ -148,7 +182,7 @@ void TestSoundServer::restartedServerIsUsedAgain() {
 
 void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
     QVERIFY(startServer());
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(reachEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
@@ -163,7 +197,8 @@ void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
         slowest = std::max(slowest, motion);
         QVERIFY(zarvel.waitForRest(kLandingLimit));
     }
-    qInfo("while frozen: the die moved %lld ms after a press at the latest", static_cast<long long>(slowest));
+    qInfo("while frozen: the die moved %lld ms after a press at the latest",
+          static_cast<long long>(slowest));
     m_server->thaw();
     QVERIFY(landingHeard(zarvel, 4));
     QVERIFY(zarvel.closeWindow());
@@ -173,7 +208,7 @@ void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
 
 void TestSoundServer::closingWhileTheServerIsFrozenEndsCleanly() {
     QVERIFY(startServer());
-    ZarvelProcess zarvel({pulseEnv()});
+    ZarvelProcess zarvel(desktopEnv());
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QVERIFY(landingHeard(zarvel, 1));
@@ -184,7 +219,8 @@ void TestSoundServer::closingWhileTheServerIsFrozenEndsCleanly() {
     closing.start();
     QVERIFY(zarvel.closeWindow());
     const bool ended = zarvel.waitForExit(10s);
-    qInfo("ended %lld ms after the close, the server frozen", static_cast<long long>(closing.elapsed()));
+    qInfo("ended %lld ms after the close, the server frozen",
+          static_cast<long long>(closing.elapsed()));
     m_server->thaw();
     QVERIFY2(ended, "the program hung on the frozen server");
     QVERIFY2(zarvel.exitStatus() == QProcess::NormalExit, qPrintable(zarvel.standardError()));

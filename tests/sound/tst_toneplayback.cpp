@@ -101,6 +101,8 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
     player.stop();
     QTest::qWait(150);
     const QList<qint16> s = m_recorder->stop();
+    // A hole with underruns counted is the player starved of CPU; without, the server or recorder.
+    qInfo("the stream ran dry %d time(s) with the tone in it", player.underruns());
 
     const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));
