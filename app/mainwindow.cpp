@@ -39,7 +39,7 @@ bool isRollKey(const QKeyEvent& key) {
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       m_viewport(new Viewport3D(this)),
-      m_light(buildLight(m_viewport->root())),
+      m_light(view::buildLight(m_viewport->root())),
       m_roller(new DieRoller(m_viewport->root(), this)),
       m_die(buildDieModel(m_roller->tumblePivot(), this)),
       m_toolBar(new ToolBar(kToolBarMargins, 0, m_viewport)),
@@ -57,7 +57,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_closeButton->setObjectName(QLatin1String(kCloseButtonName));
     m_toneTimer->setObjectName(QLatin1String(kToneTimerName));
 
-    view::apply(*m_viewport);
+    view::apply(*m_viewport, m_light);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);

@@ -17,13 +17,6 @@ constexpr QRgb kMaterialSpecular = 0xFF606060;
 constexpr QRgb kNoEmission = 0x00000000;
 constexpr float kMaterialShininess = 30;
 
-constexpr QRgb kCornsilk = 0xFFFFF8DC;
-// Written (X, Y, Z, W); it shines along world (0.373, 0.448, 0.812).
-constexpr float kLightX = -0.228812590241432f, kLightY = 0.203474164009094f,
-                kLightZ = 0.0304527711123228f, kLightW = 0.951480507850647f;
-// Has no effect on a directional light; kept so the light sits where it was placed.
-constexpr QVector3D kLightPosition{-7.307f, -3.680f, 0};
-
 // A quarter turn about X carries local +Z onto -Y and +Y; one about Y carries it onto -X and +X.
 constexpr float kHalfSqrt2 = 0.70710677f;
 const QQuaternion kFacingZ;
@@ -88,7 +81,6 @@ constexpr const char* kBodyName = "RoundCube1";
 constexpr const char* kBodyMaterialName = "LightMaterialSource1";
 constexpr const char* kRedPipMaterialName = "LightMaterialSource2";
 constexpr const char* kBlackPipMaterialName = "LightMaterialSource3";
-constexpr const char* kLightName = "Light1";
 
 // Where face n's pips start in pips[]: 1 + 2 + ... + (n - 1).
 constexpr int firstPipOfFace(int face) { return (face - 1) * face / 2; }
@@ -149,15 +141,4 @@ DieModel buildDieModel(Object3D* parent, QObject* materialOwner) {
         die.pips[i] = pip;
     }
     return die;
-}
-
-Light* buildLight(Object3D* parent) {
-    auto* light = new Light(parent);
-    light->setObjectName(QLatin1String(kLightName));
-    light->setLightType(LightType::Directional);
-    light->setEnabled(true);
-    light->setColor(QColor::fromRgba(kCornsilk));
-    light->setOrientation(QQuaternion(kLightW, kLightX, kLightY, kLightZ));
-    light->setPosition(kLightPosition);
-    return light;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The die: a white 6-unit cube with rounded edges, six face anchors and 21 pips, and the light it is
-// seen under.
+// The die: a white 6-unit cube with rounded edges, six face anchors and 21 pips.
 //
 // All positions are in the die body's own frame, which at rest is the scene frame: +X right, +Y
 // down, +Z away from the viewer. The faces, with opposite faces adding up to 7:
@@ -17,7 +16,6 @@
 #include <array>
 #include <span>
 
-#include "scene3d/light.h"
 #include "scene3d/material.h"
 #include "scene3d/meshes.h"
 #include "scene3d/object3d.h"
@@ -47,6 +45,3 @@ inline constexpr float kDieEdge = 6;
 // Each part's objectName is set from one table (diemodel.cpp). What a press on the body does is
 // left to the caller: connect to body->pressed.
 DieModel buildDieModel(Object3D* parent, QObject* materialOwner);
-
-// The light: directional, Cornsilk, shining toward the right, downward and away from the viewer.
-Light* buildLight(Object3D* parent);

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QOpenGLWidget>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QSurfaceFormat>
 
@@ -27,6 +28,7 @@
 #include "scene3d/picking.h"
 #include "scene3d/ray.h"
 
+class Light;
 class QMouseEvent;
 class Renderer;
 
@@ -38,6 +40,10 @@ public:
 
     Object3D* root() const { return m_root; }
     const Camera& camera() const { return *m_camera; }
+
+    // The light the scene is drawn under, a node of the scene; unlit while there is none.
+    Light* light() const;
+    void setLight(Light* light);
 
     // Background: every frame starts with the colour buffer cleared to it.
     QColor backgroundColor() const { return m_background; }
@@ -59,12 +65,10 @@ public:
     // The object a press at this point would go to; null when it would go to the 2D widgets.
     Object3D* objectAt(QPointF widgetPos) const;
 
-    // What the view asks of OpenGL: 3.3 core profile and a depth buffer. The samples are the
-    // renderer's own framebuffer's, not the context's.
+    // What the view asks of OpenGL: the renderer's Renderer::requiredFormat().
     static QSurfaceFormat requiredFormat();
-    // Makes a throw-away offscreen context of requiredFormat() and says
-    // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
-    // instead. Needs a QGuiApplication.
+    // Makes a throw-away offscreen context of requiredFormat() and says whether it really meets
+    // it; when not, *whyNot says what the driver gave instead. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
 
     // Frames drawn so far. The paint QOpenGLWidget makes in a resize while the window is not on
@@ -99,6 +103,7 @@ private:
     Object3D* m_root;
     TransformNode* m_cameraPivot;
     Camera* m_camera;
+    QPointer<Light> m_light;
     QColor m_background = Qt::black;
     std::unique_ptr<Renderer> m_renderer;
     QString m_glError;

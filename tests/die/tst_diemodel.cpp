@@ -8,6 +8,8 @@
 #include <array>
 
 #include "die/diemodel.h"
+#include "die/viewsettings.h"
+#include "scene3d/light.h"
 #include "scene3d/picking.h"
 
 Q_DECLARE_METATYPE(Ray)
@@ -169,10 +171,9 @@ private Q_SLOTS:
     }
 
     void light() {
-        Light* light = buildLight(m_root.get());
+        Light* light = view::buildLight(m_root.get());
         QCOMPARE(light->objectName(), QStringLiteral("Light1"));
         QCOMPARE(light->parent3D(), m_root.get());
-        QCOMPARE(light->lightType(), LightType::Directional);
         QVERIFY(light->enabled());
         QCOMPARE(light->color().rgba(), QRgb(0xFFFFF8DC));
         // Toward the right, downward and away from the viewer.

@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
+#include "scene3d/light.h"
 #include "scene3d/renderer.h"
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         const QPoint pixel = (*at * m_view->devicePixelRatio()).toPoint();
 
         const Material& material = *m_die.bodyMaterial;
-        const Light& light = *findFirstLight(m_view->root());
+        const Light& light = *m_view->light();
         const QVector3D toLight = -light.worldDirection();
         const auto rgb = [](const QColor& c) {
             return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF()));

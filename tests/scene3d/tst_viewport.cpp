@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_view = new Viewport3D(m_host.get());
         m_view->setGeometry(QRect(QPoint(), kViewSize));
         setUp(*m_view);
-        new Light(m_view->root());
+        m_view->setLight(new Light(m_view->root()));
         m_cube = new RoundCube(m_view->root());
         m_cube->setSize({6, 6, 6});
         m_cube->setTakesPresses(true);
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QSurfaceFormat format = Viewport3D::requiredFormat();
         format.setSamples(kSamples);
         reference->setFormat(format);
-        new Light(reference->root());
+        reference->setLight(new Light(reference->root()));
         place(new RoundCube(reference->root()));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

@@ -14,9 +14,8 @@
 
 inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
     auto view = std::make_unique<Viewport3D>();
-    view::apply(*view);
+    view::apply(*view, view::buildLight(view->root()));
     view->resize(size);
-    buildLight(view->root());
     return view;
 }
 
