@@ -49,7 +49,6 @@ MainWindow::MainWindow(QWidget* parent)
       m_tonePlayer(new TonePlayer(this)) {
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
-    m_roller->random().seedFromClock();
 
     m_viewport->setObjectName(QLatin1String(kViewportName));
     m_toolBar->setObjectName(QLatin1String(kToolBarName));
@@ -97,8 +96,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_viewport->setAccessibleDescription(tr("Press to roll"));
     m_viewport->installEventFilter(this);
 
-    connect(m_die.body, &Object3D::pressed, m_roller,
-            [this](Qt::MouseButton, Qt::MouseButtons held) { m_roller->press(held); });
+    m_roller->attach(m_die.body);
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
     connect(m_toneTimer, &QTimer::timeout, this, &MainWindow::stopTone);

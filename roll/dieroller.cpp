@@ -5,6 +5,7 @@
 
 #include "roll/faceangles.h"
 #include "scene3d/angleanimation.h"
+#include "scene3d/object3d.h"
 
 namespace {
 
@@ -54,7 +55,11 @@ DieRoller::~DieRoller() = default;
 
 bool DieRoller::isRolling() const { return m_animation->state() != QAbstractAnimation::Stopped; }
 
-bool DieRoller::press(Qt::MouseButtons held) {
+void DieRoller::attach(Object3D* die) {
+    connect(die, &Object3D::pressed, this, &DieRoller::press);
+}
+
+bool DieRoller::press(Qt::MouseButton, Qt::MouseButtons held) {
     if (!held.testFlag(Qt::LeftButton))
         return false;
     return roll();

@@ -8,7 +8,6 @@
 
 #include "roll/dieroller.h"
 #include "roll/faceangles.h"
-#include "roll/random.h"
 #include "scene3d/angleanimation.h"
 #include "scene3d/animationdriver.h"
 
@@ -26,18 +25,28 @@ struct Fixture {
     ManualAnimationDriver clock;
     TransformNode root;
     DieRoller roller{&root};
+    // What the program hangs there: the object whose presses roll.
+    TransformNode* die = new TransformNode(roller.tumblePivot());
+    int starts = 0;
     int landings = 0;
     int lastLanded = 0;
 
-    explicit Fixture(std::uint64_t seed = 1) {
+    explicit Fixture(quint32 seed = 1) {
         clock.install();
+        roller.attach(die);
         roller.random().seed(seed);
+        QObject::connect(&roller, &DieRoller::rollStarted, &roller, [this] { ++starts; });
         QObject::connect(&roller, &DieRoller::landed, &roller, [this](int face) {
             ++landings;
             lastLanded = face;
         });
     }
-    bool press(Qt::MouseButtons held = Qt::LeftButton) { return roller.press(held); }
+    // A press on the die, as the view delivers it; whether a roll started.
+    bool press(Qt::MouseButtons held = Qt::LeftButton) {
+        const int before = starts;
+        Q_EMIT die->pressed(Qt::LeftButton, held, Qt::NoModifier);
+        return starts > before;
+    }
     // Coarse ticks are enough where only the rest pose matters.
     void land(std::chrono::milliseconds step = 10ms) { clock.runUntilIdle(step); }
     QVector3D restNormal(int n) const {
@@ -72,7 +81,7 @@ private Q_SLOTS:
     void spinAfterALateLastTickStartsFromTheReducedAngle();
     void allThreeLandOnOneTick();
     void longRunStaysExactAndUniform();
-    void generatorIsUniform();
+    void unseededRollersDiffer();
 };
 
 void TestRoll::rigAtCreation() {
@@ -134,7 +143,7 @@ void TestRoll::pressDuringRollChangesNothing() {
     const QMatrix4x4 pose = f.roller.tumblePivot()->worldMatrix();
     const float spinEnd = f.roller.spinAnimation()->endAngle();
     const int time = f.roller.animation()->currentTime();
-    RandomSource untouched = f.roller.random();
+    QRandomGenerator untouched = f.roller.random();
     QSignalSpy started(&f.roller, &DieRoller::rollStarted);
     QVERIFY(!f.press());
     QVERIFY(!f.roller.roll()); // the keyboard's way in
@@ -150,9 +159,9 @@ void TestRoll::pressDuringRollChangesNothing() {
 }
 
 void TestRoll::faceIsDrawnBeforeSpin() {
-    for (std::uint64_t seed : {1u, 7u, 12345u}) {
+    for (quint32 seed : {1u, 7u, 12345u}) {
         Fixture f(seed);
-        RandomSource expected = f.roller.random();
+        QRandomGenerator expected = f.roller.random();
         const int n = expected.bounded(6) + 1;
         const int k = expected.bounded(180);
         QSignalSpy started(&f.roller, &DieRoller::rollStarted);
@@ -258,27 +267,12 @@ void TestRoll::longRunStaysExactAndUniform() {
     QVERIFY2(chiSquare(spins) < 240, qPrintable(QString::number(chiSquare(spins))));
 }
 
-void TestRoll::generatorIsUniform() {
-    // A generator that folds its range with a modulo favours the low values of a range that does
-    // not divide it; rejection keeps 0..n-1 flat for every n.
-    RandomSource random;
-    random.seed(42);
-    for (int n : {2, 3, 6, 7, 180}) {
-        std::vector<int> counts(static_cast<std::size_t>(n));
-        for (int i = 0; i < 200 * n; ++i) {
-            const int r = random.bounded(n);
-            QVERIFY(r >= 0 && r < n);
-            ++counts[static_cast<std::size_t>(r)];
-        }
-        // p = 0.001 bound, loose enough for every n here: df + 4.5 sqrt(2 df).
-        const double df = n - 1;
-        QVERIFY2(chiSquare(counts) < df + 4.5 * std::sqrt(2 * df), qPrintable(QStringLiteral("n=%1").arg(n)));
-    }
-    // Two seeds from the clock differ.
-    RandomSource a, b;
-    a.seedFromClock();
-    b.seedFromClock();
-    QVERIFY(a.bounded(1 << 30) != b.bounded(1 << 30) || a.bounded(1 << 30) != b.bounded(1 << 30));
+void TestRoll::unseededRollersDiffer() {
+    // Two programs started at the same instant must not roll the same faces: each roller's
+    // generator starts from the system's random source, not from a clock they share.
+    TransformNode root;
+    DieRoller first(&root), second(&root);
+    QVERIFY(first.random().generate64() != second.random().generate64());
 }
 
 QTEST_GUILESS_MAIN(TestRoll)
