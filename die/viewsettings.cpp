@@ -10,7 +10,6 @@ namespace view {
 
 namespace {
 
-constexpr const char* kLightName = "Light1";
 constexpr QRgb kCornsilk = 0xFFFFF8DC;
 // Written (X, Y, Z, W); it shines along world (0.373, 0.448, 0.812).
 constexpr float kLightX = -0.228812590241432f, kLightY = 0.203474164009094f,

@@ -21,7 +21,9 @@ inline constexpr float kFarPlane = 1000;
 // Multisampling: 4 samples smooth the die's outline at a cost llvmpipe can carry.
 inline constexpr int kSamples = 4;
 
-// The light, "Light1": Cornsilk, shining toward the right, downward and away from the viewer.
+// The light: Cornsilk, shining toward the right, downward and away from the viewer, answering to
+// kLightName in findChild.
+inline constexpr const char* kLightName = "Light1";
 Light* buildLight(Object3D* parent);
 
 // Sets all of the above on `view`, with `light` as its light, before it is first shown.

@@ -9,14 +9,6 @@
 
 namespace {
 
-// The names the rig's parts answer to in findChild, one row each.
-constexpr const char* kSweepPivotName = "Dummy9";
-constexpr const char* kSpinPivotName = "Dummy8";
-constexpr const char* kTumblePivotName = "Dummy7";
-constexpr const char* kSweepAnimationName = "FloatAnimation3";
-constexpr const char* kSpinAnimationName = "FloatAnimation2";
-constexpr const char* kTumbleAnimationName = "FloatAnimation1";
-
 TransformNode* makePivot(QObject* parent, const char* name) {
     auto* pivot = new TransformNode(parent);
     pivot->setObjectName(QLatin1String(name));

@@ -33,6 +33,14 @@ public:
     static constexpr int kSpinQuarterTurns = 180; // the spin ends at 90 k degrees, k in 0..179
     static constexpr float kQuarterTurn = 90;
 
+    // The names the rig's parts answer to in findChild (their objectName), one each.
+    static constexpr const char* kSweepPivotName = "Dummy9";
+    static constexpr const char* kSpinPivotName = "Dummy8";
+    static constexpr const char* kTumblePivotName = "Dummy7";
+    static constexpr const char* kSweepAnimationName = "FloatAnimation3";
+    static constexpr const char* kSpinAnimationName = "FloatAnimation2";
+    static constexpr const char* kTumbleAnimationName = "FloatAnimation1";
+
     // Builds the rig under `sceneParent`; the die goes under tumblePivot() and is attach()ed. The
     // generator starts from the system's random source; seed() it for a known sequence.
     explicit DieRoller(Object3D* sceneParent, QObject* parent = nullptr);

@@ -71,20 +71,20 @@ private Q_SLOTS:
         QCOMPARE(byFace, std::vector<Sphere*>(m_die.pips.begin(), m_die.pips.end()));
     }
 
-    // Those who know the parts by their old names still find them with findChild.
+    // Those who know the parts by their component names find them with findChild.
     void objectNames() {
-        QCOMPARE(m_root->findChild<RoundCube*>(QStringLiteral("RoundCube1")), m_die.body);
-        for (int face = 1; face <= DieModel::kFaces; ++face)
-            QCOMPARE(m_root->findChild<TransformNode*>(QStringLiteral("Dummy%1").arg(face)),
-                     m_die.faceAnchors[std::size_t(face - 1)]);
-        for (int i = 1; i <= DieModel::kPips; ++i)
-            QCOMPARE(m_root->findChild<Sphere*>(QStringLiteral("Sphere%1").arg(i)),
-                     m_die.pips[std::size_t(i - 1)]);
+        QCOMPARE(m_root->findChild<RoundCube*>(QLatin1String(DieModel::kBodyName)), m_die.body);
+        for (std::size_t i = 0; i < DieModel::kFaceAnchorNames.size(); ++i)
+            QCOMPARE(m_root->findChild<TransformNode*>(QLatin1String(DieModel::kFaceAnchorNames[i])),
+                     m_die.faceAnchors[i]);
+        for (std::size_t i = 0; i < DieModel::kPipNames.size(); ++i)
+            QCOMPARE(m_root->findChild<Sphere*>(QLatin1String(DieModel::kPipNames[i])),
+                     m_die.pips[i]);
         QCOMPARE(m_die.pressPip, m_die.pips[9]);
         const std::pair<const char*, Material*> materials[] = {
-            {"LightMaterialSource1", m_die.bodyMaterial},
-            {"LightMaterialSource2", m_die.redPipMaterial},
-            {"LightMaterialSource3", m_die.blackPipMaterial}};
+            {DieModel::kBodyMaterialName, m_die.bodyMaterial},
+            {DieModel::kRedPipMaterialName, m_die.redPipMaterial},
+            {DieModel::kBlackPipMaterialName, m_die.blackPipMaterial}};
         for (const auto& [name, material] : materials)
             QCOMPARE(m_owner->findChild<Material*>(QLatin1String(name)), material);
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     void light() {
         Light* light = view::buildLight(m_root.get());
-        QCOMPARE(light->objectName(), QStringLiteral("Light1"));
+        QCOMPARE(m_root->findChild<Light*>(QLatin1String(view::kLightName)), light);
         QCOMPARE(light->parent3D(), m_root.get());
         QVERIFY(light->enabled());
         QCOMPARE(light->color().rgba(), QRgb(0xFFFFF8DC));

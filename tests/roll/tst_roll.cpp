@@ -105,13 +105,20 @@ void TestRoll::rigAtCreation() {
     QVERIFY(!r.isRolling());
     QCOMPARE(r.face(), 0);
     QCOMPARE(r.tumblePivot()->worldMatrix(), QMatrix4x4());
-    // Those who know the rig by its old names still find it.
-    const std::pair<const char*, QObject*> names[] = {
-        {"Dummy9", r.sweepPivot()}, {"Dummy8", r.spinPivot()}, {"Dummy7", r.tumblePivot()},
-        {"FloatAnimation3", r.sweepAnimation()}, {"FloatAnimation2", r.spinAnimation()},
-        {"FloatAnimation1", r.tumbleAnimation()}};
-    for (const auto& [name, object] : names)
-        QCOMPARE(object->objectName(), QLatin1String(name));
+    // Those who know the rig by its component names find it with findChild: the pivots in the
+    // scene, the animations below the roller.
+    const std::pair<const char*, TransformNode*> pivots[] = {
+        {DieRoller::kSweepPivotName, r.sweepPivot()},
+        {DieRoller::kSpinPivotName, r.spinPivot()},
+        {DieRoller::kTumblePivotName, r.tumblePivot()}};
+    for (const auto& [name, pivot] : pivots)
+        QCOMPARE(f.root.findChild<TransformNode*>(QLatin1String(name)), pivot);
+    const std::pair<const char*, AngleAnimation*> animations[] = {
+        {DieRoller::kSweepAnimationName, r.sweepAnimation()},
+        {DieRoller::kSpinAnimationName, r.spinAnimation()},
+        {DieRoller::kTumbleAnimationName, r.tumbleAnimation()}};
+    for (const auto& [name, animation] : animations)
+        QCOMPARE(r.findChild<AngleAnimation*>(QLatin1String(name)), animation);
 }
 
 void TestRoll::guards_data() {
