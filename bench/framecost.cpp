@@ -73,10 +73,10 @@ int main(int argc, char* argv[]) {
     window.show();
     Viewport3D* view = window.viewport();
     view->setSkipsHiddenMeshes(!drawAll);
-    while (view->framesDrawn() == 0)
+    while (view->diagnostics().framesDrawn == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    const quint64 frames0 = view->framesDrawn();
+    const quint64 frames0 = view->diagnostics().framesDrawn;
     double process = 0, gui = 0;
     long long meshes = 0;
     for (int r = 0; r < rolls; ++r) {
@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents();
             process += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0;
             gui += cpuMs(CLOCK_THREAD_CPUTIME_ID) - g0;
-            meshes += view->meshesDrawn();
+            meshes += view->diagnostics().meshesDrawn;
             if (hashes) {
                 const QImage image = view->grabFramebuffer();
                 const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()),
@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    const auto frames = double(view->framesDrawn() - frames0);
+    const auto frames = double(view->diagnostics().framesDrawn - frames0);
     std::fprintf(stderr,
                  "frames=%.0f meshes_per_frame=%.1f process_cpu_per_frame_ms=%.3f "
                  "gui_cpu_per_frame_ms=%.3f\n",

@@ -132,14 +132,15 @@ int Viewport3D::framebufferSamples() {
     return samples;
 }
 
-std::size_t Viewport3D::uploadedMeshCount() const { return m_renderer->uploadedMeshCount(); }
+Viewport3D::Diagnostics Viewport3D::diagnostics() const {
+    return {m_framesDrawn, m_renderer->meshesDrawn(), m_renderer->uploadedMeshCount(), m_glError};
+}
 
 void Viewport3D::setSkipsHiddenMeshes(bool skips) {
     m_renderer->setSkipsHiddenMeshes(skips);
     update();
 }
 
-int Viewport3D::meshesDrawn() const { return m_renderer->meshesDrawn(); }
 
 void Viewport3D::initializeGL() {
     // Runs again when the widget's context is recreated (re-parenting to another window): the old

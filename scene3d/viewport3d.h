@@ -71,19 +71,24 @@ public:
     // it; when not, *whyNot says what the driver gave instead. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
 
-    // Frames drawn so far. The paint QOpenGLWidget makes in a resize while the window is not on
-    // screen draws nothing and does not count (see resizeEvent).
-    quint64 framesDrawn() const { return m_framesDrawn; }
+    // What the view has done so far, for tests and benchmarks.
+    struct Diagnostics {
+        // The paint QOpenGLWidget makes in a resize while the window is not on screen draws
+        // nothing and does not count (see resizeEvent).
+        quint64 framesDrawn = 0;
+        // In the latest frame; those hidden behind a convex mesh are not drawn.
+        int meshesDrawn = 0;
+        // Distinct mesh data on the GPU: meshes sharing their data share one upload.
+        std::size_t uploadedMeshes = 0;
+        // Empty while GL works; otherwise why the view draws nothing.
+        QString glError;
+    };
+    Diagnostics diagnostics() const;
     // GL_SAMPLES of the framebuffer the view draws into; 0 before GL is up or when it is unusable.
+    // Not a diagnostic field: asking makes the view's context current.
     int framebufferSamples();
-    // Distinct mesh data on the GPU: meshes sharing their data share one upload.
-    std::size_t uploadedMeshCount() const;
     // See Renderer::setSkipsHiddenMeshes: on by default, off to compare pictures.
     void setSkipsHiddenMeshes(bool skips);
-    // Meshes drawn in the latest frame; those hidden behind a convex mesh are not.
-    int meshesDrawn() const;
-    // Empty while GL works; otherwise why the view draws nothing.
-    QString glError() const { return m_glError; }
 
 protected:
     void initializeGL() override;

@@ -34,7 +34,8 @@ class TestDieRender : public QObject {
     DieModel m_die;
 
     QPolygonF faceRegion(QVector3D axis) const {
-        return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()), m_view->devicePixelRatio(), axis);
+        return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()),
+                                    m_view->devicePixelRatio(), axis);
     }
 
     QImage frame() {
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(top.red, 0);
         QCOMPARE(top.dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
-        QCOMPARE(m_view->uploadedMeshCount(), 2u);
+        QCOMPARE(m_view->diagnostics().uploadedMeshes, 2u);
     }
 
     // The colour of the body's flat faces, computed from the material and the light by the lighting
@@ -98,7 +99,8 @@ private Q_SLOTS:
         // in its shadow.
         QTest::newRow("face 4 turned to the viewer")
             << int(Axis::Y) << 20.0f << QVector3D(1, 0, 0) << false;
-        QTest::newRow("face 1 turned right") << int(Axis::Y) << -70.0f << QVector3D(0, 0, -1) << false;
+        QTest::newRow("face 1 turned right")
+            << int(Axis::Y) << -70.0f << QVector3D(0, 0, -1) << false;
     }
     void shading() {
         QFETCH(int, poseAxis);

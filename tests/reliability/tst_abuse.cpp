@@ -200,7 +200,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           "seen by the player, %d stalled streams), %lld frames drawn",
           clicks, static_cast<long long>(stormMs), qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())),
           rolls.size(), static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->framesDrawn()));
+          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->diagnostics().framesDrawn));
     QCOMPARE(window.tonePlayer()->underruns(), 0);
     QCOMPARE(window.tonePlayer()->stalls(), 0);
 }
