@@ -75,8 +75,9 @@ private Q_SLOTS:
     void objectNames() {
         QCOMPARE(m_root->findChild<RoundCube*>(QLatin1String(DieModel::kBodyName)), m_die.body);
         for (std::size_t i = 0; i < DieModel::kFaceAnchorNames.size(); ++i)
-            QCOMPARE(m_root->findChild<TransformNode*>(QLatin1String(DieModel::kFaceAnchorNames[i])),
-                     m_die.faceAnchors[i]);
+            QCOMPARE(
+                m_root->findChild<TransformNode*>(QLatin1String(DieModel::kFaceAnchorNames[i])),
+                m_die.faceAnchors[i]);
         for (std::size_t i = 0; i < DieModel::kPipNames.size(); ++i)
             QCOMPARE(m_root->findChild<Sphere*>(QLatin1String(DieModel::kPipNames[i])),
                      m_die.pips[i]);
@@ -159,8 +160,8 @@ private Q_SLOTS:
     void materials() {
         QFETCH(int, which);
         QFETCH(QRgb, diffuse);
-        const Material* material =
-            std::array{m_die.bodyMaterial, m_die.redPipMaterial, m_die.blackPipMaterial}[std::size_t(which)];
+        const Material* material = std::array{m_die.bodyMaterial, m_die.redPipMaterial,
+                                              m_die.blackPipMaterial}[std::size_t(which)];
         QVERIFY(material);
         QCOMPARE(material->parent(), m_owner.get());
         QCOMPARE(material->diffuse().rgba(), diffuse);
@@ -203,12 +204,13 @@ private Q_SLOTS:
         QFETCH(int, expected);
         m_pose->setRotationAngle(Axis::Y, poseY);
         const auto hit = pick(m_root.get(), ray);
-        const Object3D* want = std::array<Object3D*, 3>{nullptr, m_die.body, m_die.pressPip}[std::size_t(expected)];
+        const Object3D* want =
+            std::array<Object3D*, 3>{nullptr, m_die.body, m_die.pressPip}[std::size_t(expected)];
         QCOMPARE(hit ? hit->object : nullptr, want);
     }
 
-    // From the right the ray meets the press pip's dome 0.25 proud of the face; from the left it passes
-    // through the body and meets the pip's buried half 0.25 inside it.
+    // From the right the ray meets the press pip's dome 0.25 proud of the face; from the left it
+    // passes through the body and meets the pip's buried half 0.25 inside it.
     void pressPipDistances() {
         const auto outside = pick(m_root.get(), {{20, 1.5f, 1.5f}, {-1, 0, 0}});
         const auto inside = pick(m_root.get(), {{-20, 1.5f, 1.5f}, {1, 0, 0}});

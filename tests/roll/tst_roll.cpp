@@ -17,7 +17,8 @@ namespace {
 
 // Outward normal of face n in the die's own frame (1 toward -Z, 2 -Y, 3 -X, 4 +X, 5 +Y, 6 +Z).
 QVector3D faceNormal(int n) {
-    static const std::array<QVector3D, 6> normals{{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    static const std::array<QVector3D, 6> normals{
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     return normals[static_cast<std::size_t>(n - 1)];
 }
 
@@ -50,8 +51,9 @@ struct Fixture {
     // Coarse ticks are enough where only the rest pose matters.
     void land(std::chrono::milliseconds step = 10ms) { clock.runUntilIdle(step); }
     QVector3D restNormal(int n) const {
-        return roller.sweepPivot()->worldMatrix().mapVector(roller.spinPivot()->localMatrix().mapVector(
-            roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
+        return roller.sweepPivot()->worldMatrix().mapVector(
+            roller.spinPivot()->localMatrix().mapVector(
+                roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
     }
 };
 
@@ -91,7 +93,9 @@ void TestRoll::rigAtCreation() {
     QCOMPARE(r.spinPivot()->parent3D(), r.sweepPivot());
     QCOMPARE(r.tumblePivot()->parent3D(), r.spinPivot());
     const std::array<std::pair<AngleAnimation*, TransformNode*>, 3> turns{
-        {{r.sweepAnimation(), r.sweepPivot()}, {r.spinAnimation(), r.spinPivot()}, {r.tumbleAnimation(), r.tumblePivot()}}};
+        {{r.sweepAnimation(), r.sweepPivot()},
+         {r.spinAnimation(), r.spinPivot()},
+         {r.tumbleAnimation(), r.tumblePivot()}}};
     for (const auto& [animation, pivot] : turns) {
         QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
         QCOMPARE(animation->node(), pivot);
@@ -189,7 +193,8 @@ void TestRoll::faceIsDrawnBeforeSpin() {
 void TestRoll::restPoseShowsFaceForEveryValue() {
     Fixture f(99);
     std::array<bool, 6> seen{};
-    for (int roll = 0; roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
+    for (int roll = 0;
+         roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
         QVERIFY(f.press());
         f.land();
         const int n = f.roller.face();
@@ -197,14 +202,21 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
         QCOMPARE(f.lastLanded, n);
         seen[static_cast<std::size_t>(n - 1)] = true;
         const QVector3D normal = f.restNormal(n);
-        QVERIFY2((normal - QVector3D(0, 0, -1)).length() < 1e-4f, qPrintable(QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(normal.x()).arg(normal.y()).arg(normal.z())));
+        QVERIFY2((normal - QVector3D(0, 0, -1)).length() < 1e-4f,
+                 qPrintable(QStringLiteral("face %1 rests at %2 %3 %4")
+                                .arg(n)
+                                .arg(normal.x())
+                                .arg(normal.y())
+                                .arg(normal.z())));
         QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 0.0f);
         const Axis axis = tumblesAboutX(n) ? Axis::X : Axis::Y;
         const FaceAngle a = kFaceAngles[static_cast<std::size_t>(n - 1)];
         const float tumble = f.roller.tumblePivot()->rotationAngle(axis);
         QVERIFY(tumble >= 0 && tumble < 360);
         QCOMPARE(tumble, reduceDegrees(static_cast<float>(axis == Axis::X ? a.x : a.y)));
-        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(), axisRotation(axis, tumble))) - 1) < 1e-6f);
+        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(),
+                                                          axisRotation(axis, tumble))) -
+                         1) < 1e-6f);
     }
     QVERIFY(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
@@ -266,7 +278,8 @@ void TestRoll::longRunStaysExactAndUniform() {
         const float spin = f.roller.spinPivot()->rotationAngle(Axis::Z);
         QVERIFY(spin >= 0 && spin < 360);
         if ((f.restNormal(n) - QVector3D(0, 0, -1)).length() >= 1e-4f)
-            QFAIL(qPrintable(QStringLiteral("roll %1: face %2 is not toward the viewer").arg(roll).arg(n)));
+            QFAIL(qPrintable(
+                QStringLiteral("roll %1: face %2 is not toward the viewer").arg(roll).arg(n)));
     }
     QCOMPARE(f.landings, kRolls);
     // Critical values at p = 0.001: 20.52 for 5 degrees of freedom, about 240 for 179.
