@@ -39,7 +39,7 @@ bool isRollKey(const QKeyEvent& key) {
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       m_viewport(new Viewport3D(this)),
-      m_light(buildLight(m_viewport->root())),
+      m_light(view::buildLight(m_viewport->root())),
       m_roller(new DieRoller(m_viewport->root(), this)),
       m_die(buildDieModel(m_roller->tumblePivot(), this)),
       m_toolBar(new ToolBar(kToolBarMargins, 0, m_viewport)),
@@ -48,7 +48,6 @@ MainWindow::MainWindow(QWidget* parent)
       m_tonePlayer(new TonePlayer(this)) {
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
-    m_roller->random().seedFromClock();
 
     m_viewport->setObjectName(QLatin1String(kViewportName));
     m_toolBar->setObjectName(QLatin1String(kToolBarName));
@@ -56,7 +55,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_closeButton->setObjectName(QLatin1String(kCloseButtonName));
     m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
 
-    view::apply(*m_viewport);
+    view::apply(*m_viewport, m_light);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
@@ -92,8 +91,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_viewport->setAccessibleDescription(tr("Press to roll"));
     m_viewport->installEventFilter(this);
 
-    connect(m_die.body, &Object3D::pressed, m_roller,
-            [this](Qt::MouseButton, Qt::MouseButtons held) { m_roller->press(held); });
+    m_roller->attach(m_die.body);
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
