@@ -1,7 +1,6 @@
 #include "viewport3d.h"
 
 #include <QChildEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -42,14 +41,6 @@ Viewport3D::Viewport3D(QWidget* parent)
     m_camera->setObjectName(QStringLiteral("Camera"));
 
     connect(m_root, &Object3D::sceneChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-        if (!m_redrawAfterFirstSwap)
-            return;
-        m_redrawAfterFirstSwap = false;
-        const QWindow* window = this->window()->windowHandle();
-        if (window && !window->frameMargins().isNull())
-            update();
-    });
 }
 
 Viewport3D::~Viewport3D() {
@@ -219,15 +210,6 @@ void Viewport3D::mousePressEvent(QMouseEvent* event) {
 }
 
 bool Viewport3D::event(QEvent* event) {
-    // On Wayland, a window that Qt gives a client-side caption shows its first frame in a buffer
-    // of the window's size without the caption (measured with Mesa's llvmpipe): the buffer is
-    // taken when Qt first makes the window's GL surface current, before the window has its
-    // caption, while Qt draws the caption and edges for the larger size. The caption falls
-    // outside the buffer and the left and bottom edges cover 3 px of the picture. The next frame's
-    // buffer has the right size, and a still scene draws no next frame of its own: one more, once.
-    if (event->type() == QEvent::Show &&
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        m_redrawAfterFirstSwap = true;
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
         watchWidgets(static_cast<QChildEvent*>(event)->child());
     else if (event->type() == QEvent::ChildRemoved)

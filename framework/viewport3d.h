@@ -104,6 +104,4 @@ private:
     QString m_glError;
     quint64 m_framesDrawn = 0;
     bool m_inResize = false;
-    // Set when the view's window is shown on a Wayland session; see event().
-    bool m_redrawAfterFirstSwap = false;
 };
