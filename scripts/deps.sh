@@ -2,14 +2,15 @@
 # Installs, with apt-get, whichever of the named package sets is missing. Fast when nothing is.
 #   scripts/deps.sh build      compiler, CMake, Ninja, Qt
 #   scripts/deps.sh runtime    what the program needs on a desktop
-#   scripts/deps.sh test       Xvfb, Weston, Mesa, PulseAudio, PipeWire and the tools the tests
-#                              drive them with
+#   scripts/deps.sh test       Xvfb, Weston, GNOME Shell, openbox, Orca, Mesa, PulseAudio,
+#                              PipeWire and the tools the tests drive them with
 set -euo pipefail
 
 # libqt6svg6: Qt's SVG icon engine, with which zarvel_render_icons renders the window's icons.
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
-test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14)
+test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
+  gnome-shell openbox orca python3-pyatspi)
 
 wanted=()
 for set in "$@"; do
