@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QGridLayout>
 
 #include "app/dieaccessible.h"
 #include "app/toolbar.h"

@@ -45,7 +45,11 @@ wait_in_tree orca 30 || fail "Orca did not start"
 pids+=($!)
 wait_in_tree zarvel 60 || fail "the program is not in the accessibility tree"
 window=
-for _ in $(seq 50); do window=$(xdotool search --name '^Zarvel$' | head -1) && [ -n "$window" ] && break; sleep 0.2; done
+for _ in $(seq 50); do
+  window=$(xdotool search --onlyvisible --name '^Zarvel$' | head -1)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
 [ -n "$window" ] || fail "no window named Zarvel"
 xdotool windowactivate "$window" 2>/dev/null
 sleep 3

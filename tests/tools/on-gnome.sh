@@ -2,9 +2,9 @@
 # Runs a command as a client of a private headless GNOME Shell 43 session, as GNOME gives its
 # native Wayland programs: WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME
 # and a session bus of its own, with private XDG_RUNTIME_DIR, HOME and XDG_CACHE_HOME. Without
-# XWayland: started as root in a container, Mutter's XWayland stopped answering D-Bus within
-# seconds (the shell's own calls too), and no test here needs it. Ends everything it started, by process id, and exits with the command's status.
-# Skips (77) when gnome-shell is not installed.
+# XWayland: with it, as root in a container, GNOME Shell stopped answering D-Bus within seconds,
+# and no test here needs it. Ends everything it started, by process id, and exits with the
+# command's status. Skips (77) when gnome-shell is not installed.
 #   on-gnome.sh COMMAND [ARGS...]
 set -uo pipefail
 if ! command -v gnome-shell >/dev/null; then
