@@ -37,7 +37,7 @@ int run(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("zarvel"));
     QApplication::setApplicationVersion(QStringLiteral(ZARVEL_VERSION));
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
-    QApplication::setDesktopFileName(QStringLiteral("org.zarvel.Zarvel"));
+    QApplication::setDesktopFileName(QStringLiteral(ZARVEL_APP_ID));
     QApplication::setWindowIcon(windowIcon());
 
     QString whyNot;

@@ -40,7 +40,7 @@ bool isRollKey(const QKeyEvent& key) {
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       m_viewport(new Viewport3D(this)),
-      m_light(buildLight(m_viewport->root())),
+      m_light(view::buildLight(m_viewport->root())),
       m_roller(new DieRoller(m_viewport->root(), this)),
       m_die(buildDieModel(m_roller->tumblePivot(), this)),
       m_toolBar(new ToolBar(kToolBarMargins, 0, this)),
@@ -56,7 +56,6 @@ MainWindow::MainWindow(QWidget* parent)
     DieAccessible::setRole(m_resultNotice, QAccessible::Notification);
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
-    m_roller->random().seedFromClock();
 
     m_viewport->setObjectName(QLatin1String(kViewportName));
     m_toolBar->setObjectName(QLatin1String(kToolBarName));
@@ -65,7 +64,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_toneTimer->setObjectName(QLatin1String(kToneTimerName));
     m_resultNotice->setObjectName(QLatin1String(kResultNoticeName));
 
-    view::apply(*m_viewport);
+    view::apply(*m_viewport, m_light);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
     // The bar lies over the top of the picture, which goes on behind it: one cell for both, the
     // bar made later and so drawn above. A sibling rather than a child of the view, so that a
@@ -106,8 +105,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_viewport->setAccessibleDescription(tr("Showing %1").arg(kFaceAtStart));
     m_viewport->installEventFilter(this);
 
-    connect(m_die.body, &Object3D::pressed, m_roller,
-            [this](Qt::MouseButton, Qt::MouseButtons held) { m_roller->press(held); });
+    m_roller->attach(m_die.body);
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
     connect(m_toneTimer, &QTimer::timeout, this, &MainWindow::stopTone);

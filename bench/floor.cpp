@@ -8,6 +8,7 @@
 // The shaders are inline on purpose: the floor carries no resource system, no files, nothing
 // that the stack does not need.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
@@ -21,7 +22,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -158,12 +158,21 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const bool spin = argc == 2 && std::strcmp(argv[1], "spin") == 0;
-    if (argc != 2 || (!spin && std::strcmp(argv[1], "clear") != 0)) {
-        std::fprintf(stderr, "usage: zarvel_floor clear|spin\n");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The smallest program on Zarvel's stack."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("mode"),
+                                 QStringLiteral("clear: clear once per expose; spin: redraw every 10 ms."),
+                                 QStringLiteral("clear|spin"));
+    parser.process(app);
+    const QStringList modes = parser.positionalArguments();
+    const QString mode = modes.size() == 1 ? modes.first() : QString();
+    if (mode != QStringLiteral("clear") && mode != QStringLiteral("spin")) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }
-    QApplication app(argc, argv);
+    const bool spin = mode == QStringLiteral("spin");
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zarvel floor"));
     auto* layout = new QVBoxLayout(&window);

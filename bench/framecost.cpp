@@ -15,13 +15,12 @@
 // whole frame in one thread and vary least.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QCryptographicHash>
 #include <QImage>
-#include <QParallelAnimationGroup>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "app/mainwindow.h"
@@ -42,25 +41,30 @@ double cpuMs(clockid_t clock) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    int rolls = 5;
-    unsigned long long seed = 1;
-    bool hashes = false;
-    bool drawAll = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rolls") && i + 1 < argc)
-            rolls = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--hashes"))
-            hashes = true;
-        else if (!std::strcmp(argv[i], "--draw-all"))
-            drawAll = true;
-        else {
-            std::fprintf(stderr, "usage: zarvel_framecost [--rolls N] [--seed S] [--draw-all] [--hashes]\n");
-            return 2;
-        }
-    }
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The CPU a roll's frames cost, on a manual clock."));
+    parser.addHelpOption();
+    const QCommandLineOption rollsOption(QStringLiteral("rolls"), QStringLiteral("Rolls to make."),
+                                         QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed of the roller's generator."),
+                                        QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption drawAllOption(
+        QStringLiteral("draw-all"), QStringLiteral("Draw also the meshes hidden behind the body."));
+    const QCommandLineOption hashesOption(QStringLiteral("hashes"),
+                                          QStringLiteral("Print a hash of every frame's picture."));
+    parser.addOptions({rollsOption, seedOption, drawAllOption, hashesOption});
+    parser.process(app);
+    bool rollsOk = false, seedOk = false;
+    const int rolls = parser.value(rollsOption).toInt(&rollsOk);
+    const quint32 seed = parser.value(seedOption).toUInt(&seedOk);
+    if (!rollsOk || rolls < 0 || !seedOk) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    const bool hashes = parser.isSet(hashesOption);
+    const bool drawAll = parser.isSet(drawAllOption);
     ManualAnimationDriver clock;
     clock.install();
     MainWindow window;
@@ -69,23 +73,22 @@ int main(int argc, char* argv[]) {
     window.show();
     Viewport3D* view = window.viewport();
     view->setSkipsHiddenMeshes(!drawAll);
-    while (view->framesDrawn() == 0)
+    while (view->diagnostics().framesDrawn == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    const quint64 frames0 = view->framesDrawn();
+    const quint64 frames0 = view->diagnostics().framesDrawn;
     double process = 0, gui = 0;
     long long meshes = 0;
     for (int r = 0; r < rolls; ++r) {
         window.roller()->roll();
-        while (window.roller()->isRolling() ||
-               window.roller()->animation()->state() != QAbstractAnimation::Stopped) {
+        while (window.roller()->isRolling()) {
             const double p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), g0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             clock.advanceBy(kTick);
             // The paint the tick asked for, and the window's compose and flush after it.
             QCoreApplication::processEvents();
             process += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0;
             gui += cpuMs(CLOCK_THREAD_CPUTIME_ID) - g0;
-            meshes += view->meshesDrawn();
+            meshes += view->diagnostics().meshesDrawn;
             if (hashes) {
                 const QImage image = view->grabFramebuffer();
                 const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()),
@@ -95,7 +98,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    const auto frames = double(view->framesDrawn() - frames0);
+    const auto frames = double(view->diagnostics().framesDrawn - frames0);
     std::fprintf(stderr,
                  "frames=%.0f meshes_per_frame=%.1f process_cpu_per_frame_ms=%.3f "
                  "gui_cpu_per_frame_ms=%.3f\n",

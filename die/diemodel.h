@@ -1,6 +1,5 @@
 #pragma once
-// The die: a white 6-unit cube with rounded edges, six face anchors and 21 pips, and the light it is
-// seen under.
+// The die: a white 6-unit cube with rounded edges, six face anchors and 21 pips.
 //
 // All positions are in the die body's own frame, which at rest is the scene frame: +X right, +Y
 // down, +Z away from the viewer. The faces, with opposite faces adding up to 7:
@@ -17,7 +16,6 @@
 #include <array>
 #include <span>
 
-#include "scene3d/light.h"
 #include "scene3d/material.h"
 #include "scene3d/meshes.h"
 #include "scene3d/object3d.h"
@@ -39,14 +37,23 @@ struct DieModel {
 
     // The pips of face n, 1..6.
     std::span<Sphere* const> pipsOfFace(int face) const;
+
+    // The names the parts answer to in findChild (their objectName), in the order above.
+    static constexpr const char* kBodyName = "RoundCube1";
+    static constexpr const char* kBodyMaterialName = "LightMaterialSource1";
+    static constexpr const char* kRedPipMaterialName = "LightMaterialSource2";
+    static constexpr const char* kBlackPipMaterialName = "LightMaterialSource3";
+    static constexpr std::array<const char*, kFaces> kFaceAnchorNames{
+        "Dummy1", "Dummy2", "Dummy3", "Dummy4", "Dummy5", "Dummy6"};
+    static constexpr std::array<const char*, kPips> kPipNames{
+        "Sphere1",  "Sphere2",  "Sphere3",  "Sphere4",  "Sphere5",  "Sphere6",  "Sphere7",
+        "Sphere8",  "Sphere9",  "Sphere10", "Sphere11", "Sphere12", "Sphere13", "Sphere14",
+        "Sphere15", "Sphere16", "Sphere17", "Sphere18", "Sphere19", "Sphere20", "Sphere21"};
 };
 
 inline constexpr float kDieEdge = 6;
 
 // Builds the die body under `parent` and its materials as QObject children of `materialOwner`.
-// Each part's objectName is set from one table (diemodel.cpp). What a press on the body does is
+// Each part's objectName is set from the names above. What a press on the body does is
 // left to the caller: connect to body->pressed.
 DieModel buildDieModel(Object3D* parent, QObject* materialOwner);
-
-// The light: directional, Cornsilk, shining toward the right, downward and away from the viewer.
-Light* buildLight(Object3D* parent);

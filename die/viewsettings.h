@@ -1,8 +1,11 @@
 #pragma once
-// How the die is seen: the background, where the camera stands and how finely edges are smoothed.
+// How the die is seen: the light, the background, where the camera stands and how finely edges
+// are smoothed.
 
 #include <QRgb>
 
+class Light;
+class Object3D;
 class Viewport3D;
 
 namespace view {
@@ -18,7 +21,12 @@ inline constexpr float kFarPlane = 1000;
 // Multisampling: 4 samples smooth the die's outline at a cost llvmpipe can carry.
 inline constexpr int kSamples = 4;
 
-// Sets all of the above on `view`, before it is first shown.
-void apply(Viewport3D& view);
+// The light: Cornsilk, shining toward the right, downward and away from the viewer, answering to
+// kLightName in findChild.
+inline constexpr const char* kLightName = "Light1";
+Light* buildLight(Object3D* parent);
+
+// Sets all of the above on `view`, with `light` as its light, before it is first shown.
+void apply(Viewport3D& view, Light* light);
 
 } // namespace view

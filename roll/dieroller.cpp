@@ -5,16 +5,9 @@
 
 #include "roll/faceangles.h"
 #include "scene3d/angleanimation.h"
+#include "scene3d/object3d.h"
 
 namespace {
-
-// The names the rig's parts answer to in findChild, one row each.
-constexpr const char* kSweepPivotName = "Dummy9";
-constexpr const char* kSpinPivotName = "Dummy8";
-constexpr const char* kTumblePivotName = "Dummy7";
-constexpr const char* kSweepAnimationName = "FloatAnimation3";
-constexpr const char* kSpinAnimationName = "FloatAnimation2";
-constexpr const char* kTumbleAnimationName = "FloatAnimation1";
 
 TransformNode* makePivot(QObject* parent, const char* name) {
     auto* pivot = new TransformNode(parent);
@@ -54,7 +47,11 @@ DieRoller::~DieRoller() = default;
 
 bool DieRoller::isRolling() const { return m_animation->state() != QAbstractAnimation::Stopped; }
 
-bool DieRoller::press(Qt::MouseButtons held) {
+void DieRoller::attach(Object3D* die) {
+    connect(die, &Object3D::pressed, this, &DieRoller::press);
+}
+
+bool DieRoller::press(Qt::MouseButton, Qt::MouseButtons held) {
     if (!held.testFlag(Qt::LeftButton))
         return false;
     return roll();

@@ -13,10 +13,9 @@
 // roll ends once, with landed().
 
 #include <QObject>
+#include <QRandomGenerator>
 
 #include <chrono>
-
-#include "roll/random.h"
 
 class AngleAnimation;
 class Object3D;
@@ -34,8 +33,16 @@ public:
     static constexpr int kSpinQuarterTurns = 180; // the spin ends at 90 k degrees, k in 0..179
     static constexpr float kQuarterTurn = 90;
 
-    // Builds the rig under `sceneParent`; the die goes under tumblePivot(). The generator is not
-    // seeded: seedFromClock() it, or seed it for a known sequence.
+    // The names the rig's parts answer to in findChild (their objectName), one each.
+    static constexpr const char* kSweepPivotName = "Dummy9";
+    static constexpr const char* kSpinPivotName = "Dummy8";
+    static constexpr const char* kTumblePivotName = "Dummy7";
+    static constexpr const char* kSweepAnimationName = "FloatAnimation3";
+    static constexpr const char* kSpinAnimationName = "FloatAnimation2";
+    static constexpr const char* kTumbleAnimationName = "FloatAnimation1";
+
+    // Builds the rig under `sceneParent`; the die goes under tumblePivot() and is attach()ed. The
+    // generator starts from the system's random source; seed() it for a known sequence.
     explicit DieRoller(Object3D* sceneParent, QObject* parent = nullptr);
     ~DieRoller() override;
 
@@ -50,15 +57,18 @@ public:
     bool isRolling() const;
     // The face of the latest roll, from its start on; 0 before the first.
     int face() const { return m_face; }
-    RandomSource& random() { return m_random; }
+    QRandomGenerator& random() { return m_random; }
+
+    // Presses on `die` (the object that takes them, below tumblePivot()) roll it (see press()).
+    void attach(Object3D* die);
 
 public Q_SLOTS:
     // Draws a face (then the spin, from the same generator) and starts the roll; does nothing
     // while a roll is running. Returns whether one started.
     bool roll();
     // A press on the die: it rolls when the left button is among those held, whichever button
-    // went down.
-    bool press(Qt::MouseButtons held);
+    // went down. The arguments are those of Object3D::pressed.
+    bool press(Qt::MouseButton button, Qt::MouseButtons held);
 
 Q_SIGNALS:
     // A roll began; the die will come to rest showing `face`.
@@ -74,6 +84,6 @@ private:
     AngleAnimation* m_spinAnimation;
     AngleAnimation* m_tumbleAnimation;
     QParallelAnimationGroup* m_animation;
-    RandomSource m_random;
+    QRandomGenerator m_random = QRandomGenerator::securelySeeded();
     int m_face = 0;
 };

@@ -157,7 +157,7 @@ MeshData makeRoundCube() {
 }
 
 MeshData makeSphere(int segments, int rings) {
-    Q_ASSERT_X(segments >= 3 && rings >= 2, "MakeSphere", "needs segments >= 3 and rings >= 2");
+    Q_ASSERT_X(segments >= 3 && rings >= 2, "makeSphere", "needs segments >= 3 and rings >= 2");
     constexpr float kRadius = 0.5f;
     MeshData mesh;
     // Pole at -Y (the top in the scene frame), then rings 1..rings-1 of `segments` vertices each,

@@ -1,5 +1,5 @@
 #pragma once
-// A ray in world space: the points Origin + t * Direction for t >= 0.
+// A ray in world space: the points origin + t * direction for t >= 0.
 
 #include <QVector3D>
 

@@ -2,6 +2,7 @@
 
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
@@ -19,11 +20,10 @@
 #include "scene3d/meshes.h"
 #include "scene3d/meshocclusion.h"
 
-// Q_INIT_RESOURCE must be used outside any namespace; the shaders live in a static library, whose
-// resource initialiser the linker would otherwise drop.
-static void initShaderResources() { Q_INIT_RESOURCE(shaders); }
-
 namespace {
+
+constexpr int kRequiredMajor = 3, kRequiredMinor = 3;
+constexpr int kDepthBits = 24;
 
 const QString kVertexShader = QStringLiteral(":/zarvel/shaders/lit.vert");
 const QString kFragmentShader = QStringLiteral(":/zarvel/shaders/lit.frag");
@@ -98,17 +98,32 @@ struct Renderer::Reach {
     bool unbounded = false;
 };
 
-struct Renderer::Multisampled {
-    GLuint framebuffer = 0, colour = 0, depth = 0;
-    QSize size;
-    int samples = 0;
-};
-
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
     Q_ASSERT_X(!m_program && m_meshes.empty() && !m_multisampled, "Renderer",
-               "destroyed holding GL objects: Release() was not called with its context current");
+               "destroyed holding GL objects: release() was not called with its context current");
+}
+
+QSurfaceFormat Renderer::requiredFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(kRequiredMajor, kRequiredMinor);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(kDepthBits);
+    return format;
+}
+
+QString Renderer::unmetRequirement(const QSurfaceFormat& format) {
+    const bool core = format.profile() == QSurfaceFormat::CoreProfile;
+    if (core && format.version() >= qMakePair(kRequiredMajor, kRequiredMinor))
+        return {};
+    return QStringLiteral("OpenGL %1.%2 core profile is required, the context is OpenGL %3.%4 %5")
+        .arg(kRequiredMajor)
+        .arg(kRequiredMinor)
+        .arg(format.majorVersion())
+        .arg(format.minorVersion())
+        .arg(core ? QStringLiteral("core profile") : QStringLiteral("without the core profile"));
 }
 
 bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
@@ -118,20 +133,12 @@ bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
             *whyNot = why;
         return false;
     };
-    const QSurfaceFormat format = context->format();
-    if (format.version() < qMakePair(3, 3) || format.profile() != QSurfaceFormat::CoreProfile) {
-        return fail(QStringLiteral("the context is OpenGL %1.%2 %3, not 3.3 core")
-                        .arg(format.majorVersion())
-                        .arg(format.minorVersion())
-                        .arg(format.profile() == QSurfaceFormat::CoreProfile
-                                 ? QStringLiteral("core")
-                                 : QStringLiteral("compatibility")));
-    }
+    if (const QString unmet = unmetRequirement(context->format()); !unmet.isEmpty())
+        return fail(unmet);
     auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
     if (!gl || !gl->initializeOpenGLFunctions())
-        return fail(QStringLiteral("the OpenGL 3.3 core functions could not be resolved"));
+        return fail(QStringLiteral("the OpenGL core functions could not be resolved"));
 
-    initShaderResources();
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
         !program->addShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
@@ -166,8 +173,8 @@ void Renderer::release() {
     m_gl = nullptr;
 }
 
-void Renderer::render(Object3D* root, const Camera& camera, const QColor& background,
-                       QSize viewSize) {
+void Renderer::render(Object3D* root, const Light* light, const Camera& camera,
+                      const QColor& background, QSize viewSize) {
     if (!ready() || viewSize.isEmpty())
         return;
     GLint target = 0;
@@ -180,7 +187,7 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
         static_cast<float>(background.blueF()), static_cast<float>(background.alphaF()));
     m_gl->glClearDepth(1.0);
 
-    Multisampled* samples =
+    QOpenGLFramebufferObject* samples =
         root && m_samples > 0 ? multisampled(QSize(pixels.right() + 1, pixels.bottom() + 1))
                               : nullptr;
     const float aspect =
@@ -193,7 +200,7 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
         reach = meshes.pixels() & pixels;
         // Nothing is drawn outside the reach, and nothing there is resolved: its samples may
         // keep an older frame's.
-        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, samples->framebuffer);
+        samples->bind();
         m_gl->glEnable(GL_SCISSOR_TEST);
         m_gl->glScissor(reach.x(), reach.y(), reach.width(), reach.height());
     } else {
@@ -202,23 +209,25 @@ void Renderer::render(Object3D* root, const Camera& camera, const QColor& backgr
     }
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (root)
-        drawScene(root, camera);
+        drawScene(root, light, camera);
     if (!samples)
         return;
 
     m_gl->glDisable(GL_SCISSOR_TEST);
-    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
     if (!reach.isEmpty()) {
-        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, samples->framebuffer);
-        const GLint x0 = reach.left(), y0 = reach.top(), x1 = reach.right() + 1,
-                    y1 = reach.bottom() + 1;
-        m_gl->glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // The target is the view's own framebuffer, which has no QOpenGLFramebufferObject (so it is
+        // bound, cleared and read as a GL name here); Qt names it by a null object, as the
+        // context's default in paintGL. The rectangle is in GL's window coordinates, as the reach.
+        Q_ASSERT(GLuint(target) == QOpenGLContext::currentContext()->defaultFramebufferObject());
+        QOpenGLFramebufferObject::blitFramebuffer(
+            nullptr, reach, samples, reach, GL_COLOR_BUFFER_BIT, GL_NEAREST, 0, 0,
+            QOpenGLFramebufferObject::RestoreFrameBufferBinding);
     }
-    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
 }
 
-void Renderer::drawScene(Object3D* root, const Camera& camera) {
+void Renderer::drawScene(Object3D* root, const Light* light, const Camera& camera) {
     m_gl->glEnable(GL_DEPTH_TEST);
     m_gl->glDepthFunc(GL_LESS);
     // Meshes are closed and wound counter-clockwise seen from outside; the camera's turn into
@@ -230,9 +239,9 @@ void Renderer::drawScene(Object3D* root, const Camera& camera) {
     m_program->setUniformValue(m_uniforms.viewProjection, m_viewProjection);
     m_program->setUniformValue(m_uniforms.eyePosition, camera.eyePosition());
     m_program->setUniformValue(m_uniforms.ambientLight, kAmbientLight);
-    const Light* light = findFirstLight(root);
-    m_program->setUniformValue(m_uniforms.lightEnabled, light != nullptr);
-    if (light) {
+    const bool lit = light && light->enabled();
+    m_program->setUniformValue(m_uniforms.lightEnabled, lit);
+    if (lit) {
         m_program->setUniformValue(m_uniforms.lightDirection, light->worldDirection());
         m_program->setUniformValue(m_uniforms.lightColor, rgb(light->color()));
     }
@@ -322,51 +331,31 @@ Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
     return gpu;
 }
 
-Renderer::Multisampled* Renderer::multisampled(QSize pixels) {
-    if (m_multisampled && m_multisampled->size == pixels && m_multisampled->samples == m_samples)
+QOpenGLFramebufferObject* Renderer::multisampled(QSize pixels) {
+    if (m_multisampled && m_multisampled->size() == pixels && m_multisampledSamples == m_samples)
         return m_multisampled.get();
     releaseMultisampled();
-    auto made = std::make_unique<Multisampled>();
-    made->size = pixels;
-    made->samples = m_samples;
-    // The formats of a QOpenGLWidget's own multisampled framebuffer: 8-bit RGBA and 24-bit depth,
-    // so that what is drawn and resolved is the same to the bit.
-    const auto storage = [&](GLuint* buffer, GLenum format) {
-        m_gl->glGenRenderbuffers(1, buffer);
-        m_gl->glBindRenderbuffer(GL_RENDERBUFFER, *buffer);
-        m_gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, format, pixels.width(),
-                                               pixels.height());
-    };
-    storage(&made->colour, GL_RGBA8);
-    storage(&made->depth, GL_DEPTH_COMPONENT24);
-    m_gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    m_gl->glGenFramebuffers(1, &made->framebuffer);
-    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer);
-    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                    made->colour);
-    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                    made->depth);
-    const GLenum status = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    m_multisampled = std::move(made);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        releaseMultisampled();
+    // 8-bit RGBA, as a QOpenGLWidget's own multisampled framebuffer, so that what is drawn and
+    // resolved is the same to the bit. Qt's depth attachment draws the same pictures as the 24-bit
+    // depth renderbuffer made by hand before it (zarvel_framecost --hashes, seeds 1 and 7).
+    QOpenGLFramebufferObjectFormat format;
+    format.setSamples(m_samples);
+    format.setInternalTextureFormat(GL_RGBA8);
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    auto made = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
+    if (!made->isValid()) {
         if (!m_multisampleWarned)
-            qWarning("Renderer: drawing without multisampling: a framebuffer of %d samples is "
-                     "incomplete (0x%x)", m_samples, status);
+            qWarning("Renderer: drawing without multisampling: no complete framebuffer of %d "
+                     "samples", m_samples);
         m_multisampleWarned = true;
         return nullptr;
     }
+    m_multisampled = std::move(made);
+    m_multisampledSamples = m_samples;
     return m_multisampled.get();
 }
 
-void Renderer::releaseMultisampled() {
-    if (!m_multisampled)
-        return;
-    m_gl->glDeleteFramebuffers(1, &m_multisampled->framebuffer);
-    m_gl->glDeleteRenderbuffers(1, &m_multisampled->colour);
-    m_gl->glDeleteRenderbuffers(1, &m_multisampled->depth);
-    m_multisampled.reset();
-}
+void Renderer::releaseMultisampled() { m_multisampled.reset(); }
 
 int Renderer::drawingSamples() {
     if (!m_gl)
@@ -378,7 +367,7 @@ int Renderer::drawingSamples() {
     }
     GLint bound = 0;
     m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_multisampled->framebuffer);
+    m_multisampled->bind();
     m_gl->glGetIntegerv(GL_SAMPLES, &samples);
     m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(bound));
     return samples;

@@ -10,15 +10,18 @@
 #include <QMatrix4x4>
 #include <QSize>
 #include <QString>
+#include <QSurfaceFormat>
 #include <QVector3D>
 
 #include <memory>
 #include <unordered_map>
 
 class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QOpenGLFunctions_3_3_Core;
 class QOpenGLShaderProgram;
 class Camera;
+class Light;
 class MeshNode;
 class Object3D;
 struct MeshData;
@@ -33,15 +36,22 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Needs `context` current. False, with the reason, when it cannot run the shaders (no
-    // OpenGL 3.3 core profile, or they do not build); the renderer then stays unready.
+    // What the renderer needs of OpenGL: the 3.3 core profile and a depth buffer. The samples
+    // are its own framebuffer's, not the context's.
+    static QSurfaceFormat requiredFormat();
+    // Empty when a context of `format` meets requiredFormat(); otherwise what falls short.
+    static QString unmetRequirement(const QSurfaceFormat& format);
+
+    // Needs `context` current. False, with the reason, when it cannot run the shaders (the
+    // context falls short of requiredFormat(), or they do not build); the renderer then stays
+    // unready.
     bool initialize(QOpenGLContext* context, QString* whyNot);
     bool ready() const { return m_program != nullptr; }
     void release();
 
     // Clears colour to `background` and depth to the far plane, then draws every mesh below
-    // `root` lit by the first enabled light in it, into the framebuffer bound now and its GL
-    // viewport. viewSize gives the aspect ratio.
+    // `root` under `light` (unlit when it is null or disabled), into the framebuffer bound now
+    // and its GL viewport. viewSize gives the aspect ratio.
     //
     // With samples, the scene is drawn into a multisampled framebuffer of the renderer's own,
     // held to the rectangle of pixels its meshes can reach (their boxes, projected), and only
@@ -49,7 +59,8 @@ public:
     // around it. Outside the rectangle a whole-frame resolve would give the background too, so
     // the picture is the same, and what clearing and resolving cost follows the size of the
     // scene on screen, not of the view.
-    void render(Object3D* root, const Camera& camera, const QColor& background, QSize viewSize);
+    void render(Object3D* root, const Light* light, const Camera& camera, const QColor& background,
+                QSize viewSize);
 
     // Samples per pixel the scene is drawn with; 0 draws straight into the bound framebuffer.
     void setSampleCount(int samples) { m_samples = samples; }
@@ -71,26 +82,26 @@ public:
 
 private:
     struct GpuMesh;
-    struct Multisampled;
     struct Reach;
 
     GpuMesh& gpuMesh(const MeshNode& mesh);
     // The multisampled framebuffer at this size and m_samples, made or remade as needed; null if
     // the driver cannot make it complete.
-    Multisampled* multisampled(QSize pixels);
+    QOpenGLFramebufferObject* multisampled(QSize pixels);
     void releaseMultisampled();
     // `occluder`: the nearest mesh above `node` that lists flat faces and was drawn, or null.
     void drawTree(Object3D* node, const MeshNode* occluder);
     void drawMesh(const MeshNode& mesh);
     // Draws every mesh below `root` into the bound framebuffer, cleared already.
-    void drawScene(Object3D* root, const Camera& camera);
+    void drawScene(Object3D* root, const Light* light, const Camera& camera);
     // Widens `reach` by the screen rectangle of every mesh below `node`, drawn or hidden.
     void reachTree(Object3D* node, Reach& reach);
 
     QOpenGLFunctions_3_3_Core* m_gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     std::unordered_map<const MeshData*, std::unique_ptr<GpuMesh>> m_meshes;
-    std::unique_ptr<Multisampled> m_multisampled;
+    std::unique_ptr<QOpenGLFramebufferObject> m_multisampled;
+    int m_multisampledSamples = 0; // asked of it: Qt may give it more
     int m_samples = 0;
     bool m_multisampleWarned = false;
     QVector3D m_eye;

@@ -6,26 +6,8 @@
 #include <QOpenGLFunctions>
 #include <QWindow>
 
+#include "scene3d/light.h"
 #include "scene3d/renderer.h"
-
-namespace {
-
-constexpr int kDepthBits = 24;
-constexpr auto kRequiredVersion = std::make_pair(3, 3);
-
-QString describe(const QSurfaceFormat& format) {
-    const bool core = format.profile() == QSurfaceFormat::CoreProfile;
-    return QStringLiteral("OpenGL %1.%2 %3")
-        .arg(format.majorVersion())
-        .arg(format.minorVersion())
-        .arg(core ? QStringLiteral("core profile") : QStringLiteral("without the core profile"));
-}
-
-bool isRequired(const QSurfaceFormat& format) {
-    return format.version() >= kRequiredVersion && format.profile() == QSurfaceFormat::CoreProfile;
-}
-
-} // namespace
 
 Viewport3D::Viewport3D(QWidget* parent)
     : QOpenGLWidget(parent), m_root(new TransformNode(this)), m_renderer(std::make_unique<Renderer>()) {
@@ -49,6 +31,15 @@ Viewport3D::~Viewport3D() {
     if (QOpenGLContext* gl = context())
         disconnect(gl, nullptr, this, nullptr);
     disconnect(m_root, nullptr, this, nullptr);
+}
+
+Light* Viewport3D::light() const { return m_light; }
+
+void Viewport3D::setLight(Light* light) {
+    if (light == m_light)
+        return;
+    m_light = light;
+    update();
 }
 
 void Viewport3D::setBackgroundColor(const QColor& color) {
@@ -90,14 +81,7 @@ Object3D* Viewport3D::objectAt(QPointF widgetPos) const {
     return hit ? hit->object : nullptr;
 }
 
-QSurfaceFormat Viewport3D::requiredFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(kRequiredVersion.first, kRequiredVersion.second);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(kDepthBits);
-    return format;
-}
+QSurfaceFormat Viewport3D::requiredFormat() { return Renderer::requiredFormat(); }
 
 bool Viewport3D::probeOpenGL(QString* whyNot) {
     const auto fail = [whyNot](const QString& why) {
@@ -122,9 +106,9 @@ bool Viewport3D::probeOpenGL(QString* whyNot) {
     const auto* renderer =
         reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
     context.doneCurrent();
-    if (!isRequired(got)) {
-        return fail(QStringLiteral("OpenGL 3.3 core profile is required, the driver (%1) gave %2")
-                        .arg(QString::fromLatin1(renderer ? renderer : "unknown"), describe(got)));
+    if (const QString unmet = Renderer::unmetRequirement(got); !unmet.isEmpty()) {
+        return fail(QStringLiteral("%1 (driver: %2)")
+                        .arg(unmet, QString::fromLatin1(renderer ? renderer : "unknown")));
     }
     return true;
 }
@@ -138,14 +122,15 @@ int Viewport3D::framebufferSamples() {
     return samples;
 }
 
-std::size_t Viewport3D::uploadedMeshCount() const { return m_renderer->uploadedMeshCount(); }
+Viewport3D::Diagnostics Viewport3D::diagnostics() const {
+    return {m_framesDrawn, m_renderer->meshesDrawn(), m_renderer->uploadedMeshCount(), m_glError};
+}
 
 void Viewport3D::setSkipsHiddenMeshes(bool skips) {
     m_renderer->setSkipsHiddenMeshes(skips);
     update();
 }
 
-int Viewport3D::meshesDrawn() const { return m_renderer->meshesDrawn(); }
 
 void Viewport3D::initializeGL() {
     // Runs again when the widget's context is recreated (re-parenting to another window): the old
@@ -154,10 +139,7 @@ void Viewport3D::initializeGL() {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &Viewport3D::releaseGL,
             Qt::UniqueConnection);
     QString why;
-    if (!isRequired(context()->format())) {
-        why = QStringLiteral("OpenGL 3.3 core profile is required, the context is ") +
-              describe(context()->format());
-    } else if (m_renderer->initialize(context(), &why)) {
+    if (m_renderer->initialize(context(), &why)) {
         m_glError.clear();
         return;
     }
@@ -180,7 +162,7 @@ void Viewport3D::paintGL() {
     if (m_inResize && !(window && window->isExposed()))
         return;
     ++m_framesDrawn;
-    m_renderer->render(m_root, *m_camera, m_background, size());
+    m_renderer->render(m_root, m_light, *m_camera, m_background, size());
 }
 
 void Viewport3D::resizeEvent(QResizeEvent* event) {

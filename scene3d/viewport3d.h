@@ -29,6 +29,7 @@
 #include "scene3d/picking.h"
 #include "scene3d/ray.h"
 
+class Light;
 class QMouseEvent;
 class QWindow;
 class Renderer;
@@ -41,6 +42,10 @@ public:
 
     Object3D* root() const { return m_root; }
     const Camera& camera() const { return *m_camera; }
+
+    // The light the scene is drawn under, a node of the scene; unlit while there is none.
+    Light* light() const;
+    void setLight(Light* light);
 
     // Background: every frame starts with the colour buffer cleared to it.
     QColor backgroundColor() const { return m_background; }
@@ -62,27 +67,30 @@ public:
     // The object a press at this point would go to; null when it would go to the 2D widgets.
     Object3D* objectAt(QPointF widgetPos) const;
 
-    // What the view asks of OpenGL: 3.3 core profile and a depth buffer. The samples are the
-    // renderer's own framebuffer's, not the context's.
+    // What the view asks of OpenGL: the renderer's Renderer::requiredFormat().
     static QSurfaceFormat requiredFormat();
-    // Makes a throw-away offscreen context of requiredFormat() and says
-    // whether it really is OpenGL 3.3 core or later; when not, *whyNot says what the driver gave
-    // instead. Needs a QGuiApplication.
+    // Makes a throw-away offscreen context of requiredFormat() and says whether it really meets
+    // it; when not, *whyNot says what the driver gave instead. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
 
-    // Frames drawn so far. The paint QOpenGLWidget makes in a resize while the window is not on
-    // screen draws nothing and does not count (see resizeEvent).
-    quint64 framesDrawn() const { return m_framesDrawn; }
+    // What the view has done so far, for tests and benchmarks.
+    struct Diagnostics {
+        // The paint QOpenGLWidget makes in a resize while the window is not on screen draws
+        // nothing and does not count (see resizeEvent).
+        quint64 framesDrawn = 0;
+        // In the latest frame; those hidden behind a convex mesh are not drawn.
+        int meshesDrawn = 0;
+        // Distinct mesh data on the GPU: meshes sharing their data share one upload.
+        std::size_t uploadedMeshes = 0;
+        // Empty while GL works; otherwise why the view draws nothing.
+        QString glError;
+    };
+    Diagnostics diagnostics() const;
     // GL_SAMPLES of the framebuffer the view draws into; 0 before GL is up or when it is unusable.
+    // Not a diagnostic field: asking makes the view's context current.
     int framebufferSamples();
-    // Distinct mesh data on the GPU: meshes sharing their data share one upload.
-    std::size_t uploadedMeshCount() const;
     // See Renderer::setSkipsHiddenMeshes: on by default, off to compare pictures.
     void setSkipsHiddenMeshes(bool skips);
-    // Meshes drawn in the latest frame; those hidden behind a convex mesh are not.
-    int meshesDrawn() const;
-    // Empty while GL works; otherwise why the view draws nothing.
-    QString glError() const { return m_glError; }
 
 protected:
     void initializeGL() override;
@@ -100,6 +108,7 @@ private:
     Object3D* m_root;
     TransformNode* m_cameraPivot;
     Camera* m_camera;
+    QPointer<Light> m_light;
     QColor m_background = Qt::black;
     std::unique_ptr<Renderer> m_renderer;
     QString m_glError;

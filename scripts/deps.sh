@@ -4,11 +4,13 @@
 #   scripts/deps.sh runtime    what the program needs on a desktop
 #   scripts/deps.sh test       Xvfb, Weston, GNOME Shell, openbox, Orca, Mesa, PulseAudio,
 #                              PipeWire and the tools the tests drive them with
+#   scripts/deps.sh bench      the X extensions' headers the benchmarks' probe is built with
 set -euo pipefail
 
 # libqt6svg6: Qt's SVG icon engine, with which zarvel_render_icons renders the window's icons.
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
+bench=(libxdamage-dev libxtst-dev)
 test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
   gnome-shell openbox orca python3-pyatspi)
 
@@ -18,7 +20,8 @@ for set in "$@"; do
     build) wanted+=("${build[@]}") ;;
     runtime) wanted+=("${runtime[@]}") ;;
     test) wanted+=("${test[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, runtime or test)" >&2; exit 2 ;;
+    bench) wanted+=("${bench[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, runtime, test or bench)" >&2; exit 2 ;;
   esac
 done
 

@@ -12,6 +12,7 @@
 #include "app/platform.h"
 #include "app/toolbar.h"
 #include "die/diemodel.h"
+#include "die/viewsettings.h"
 #include "roll/dieroller.h"
 #include "scene3d/angleanimation.h"
 #include "scene3d/light.h"
@@ -123,23 +124,23 @@ void TestForm::partsAnswerToTheirComponentNames() {
         {QStringLiteral("cbSOUND"), window().soundCheck()},
         {QStringLiteral("Button1"), window().closeButton()},
         {QStringLiteral("Timer1"), window().toneTimer()},
-        {QStringLiteral("Light1"), window().light()},
-        {QStringLiteral("RoundCube1"), die.body},
-        {QStringLiteral("LightMaterialSource1"), die.bodyMaterial},
-        {QStringLiteral("LightMaterialSource2"), die.redPipMaterial},
-        {QStringLiteral("LightMaterialSource3"), die.blackPipMaterial},
-        {QStringLiteral("Dummy7"), roller().tumblePivot()},
-        {QStringLiteral("Dummy8"), roller().spinPivot()},
-        {QStringLiteral("Dummy9"), roller().sweepPivot()},
-        {QStringLiteral("FloatAnimation1"), roller().tumbleAnimation()},
-        {QStringLiteral("FloatAnimation2"), roller().spinAnimation()},
-        {QStringLiteral("FloatAnimation3"), roller().sweepAnimation()},
-        {QStringLiteral("Sphere10"), die.pressPip},
+        {QLatin1String(view::kLightName), window().light()},
+        {QLatin1String(DieModel::kBodyName), die.body},
+        {QLatin1String(DieModel::kBodyMaterialName), die.bodyMaterial},
+        {QLatin1String(DieModel::kRedPipMaterialName), die.redPipMaterial},
+        {QLatin1String(DieModel::kBlackPipMaterialName), die.blackPipMaterial},
+        {QLatin1String(DieRoller::kTumblePivotName), roller().tumblePivot()},
+        {QLatin1String(DieRoller::kSpinPivotName), roller().spinPivot()},
+        {QLatin1String(DieRoller::kSweepPivotName), roller().sweepPivot()},
+        {QLatin1String(DieRoller::kTumbleAnimationName), roller().tumbleAnimation()},
+        {QLatin1String(DieRoller::kSpinAnimationName), roller().spinAnimation()},
+        {QLatin1String(DieRoller::kSweepAnimationName), roller().sweepAnimation()},
+        {QLatin1String(DieModel::kPipNames[9]), die.pressPip}, // Sphere10
     };
-    for (int face = 1; face <= DieModel::kFaces; ++face)
-        names.append({QStringLiteral("Dummy%1").arg(face), die.faceAnchors[static_cast<std::size_t>(face - 1)]});
-    for (int pip = 1; pip <= DieModel::kPips; ++pip)
-        names.append({QStringLiteral("Sphere%1").arg(pip), die.pips[static_cast<std::size_t>(pip - 1)]});
+    for (std::size_t face = 0; face < DieModel::kFaceAnchorNames.size(); ++face)
+        names.append({QLatin1String(DieModel::kFaceAnchorNames[face]), die.faceAnchors[face]});
+    for (std::size_t pip = 0; pip < DieModel::kPipNames.size(); ++pip)
+        names.append({QLatin1String(DieModel::kPipNames[pip]), die.pips[pip]});
     for (const auto& [name, part] : names) {
         const auto found = window().findChildren<QObject*>(name);
         QVERIFY2(found.size() == 1 && found.first() == part,

@@ -48,7 +48,7 @@ void TestHighDpi::scalesEverything() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.devicePixelRatio(), 2.0);
     QCOMPARE(window.size(), MainWindow::kClientSize);
-    QVERIFY(QTest::qWaitFor([&] { return window.viewport()->framesDrawn() > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return window.viewport()->diagnostics().framesDrawn > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);

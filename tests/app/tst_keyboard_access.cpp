@@ -147,7 +147,7 @@ void TestKeyboardAccess::rollKeys() {
 void TestKeyboardAccess::keyDuringRollIsIgnored() {
     QVERIFY(focusView());
     roller().random().seed(5);
-    RandomSource expected = roller().random();
+    QRandomGenerator expected = roller().random();
     QTest::keyClick(view(), Qt::Key_Space);
     const int n = roller().face();
     QCOMPARE(n, expected.bounded(6) + 1);

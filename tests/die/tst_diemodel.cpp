@@ -8,6 +8,8 @@
 #include <array>
 
 #include "die/diemodel.h"
+#include "die/viewsettings.h"
+#include "scene3d/light.h"
 #include "scene3d/picking.h"
 
 Q_DECLARE_METATYPE(Ray)
@@ -69,20 +71,21 @@ private Q_SLOTS:
         QCOMPARE(byFace, std::vector<Sphere*>(m_die.pips.begin(), m_die.pips.end()));
     }
 
-    // Those who know the parts by their old names still find them with findChild.
+    // Those who know the parts by their component names find them with findChild.
     void objectNames() {
-        QCOMPARE(m_root->findChild<RoundCube*>(QStringLiteral("RoundCube1")), m_die.body);
-        for (int face = 1; face <= DieModel::kFaces; ++face)
-            QCOMPARE(m_root->findChild<TransformNode*>(QStringLiteral("Dummy%1").arg(face)),
-                     m_die.faceAnchors[std::size_t(face - 1)]);
-        for (int i = 1; i <= DieModel::kPips; ++i)
-            QCOMPARE(m_root->findChild<Sphere*>(QStringLiteral("Sphere%1").arg(i)),
-                     m_die.pips[std::size_t(i - 1)]);
+        QCOMPARE(m_root->findChild<RoundCube*>(QLatin1String(DieModel::kBodyName)), m_die.body);
+        for (std::size_t i = 0; i < DieModel::kFaceAnchorNames.size(); ++i)
+            QCOMPARE(
+                m_root->findChild<TransformNode*>(QLatin1String(DieModel::kFaceAnchorNames[i])),
+                m_die.faceAnchors[i]);
+        for (std::size_t i = 0; i < DieModel::kPipNames.size(); ++i)
+            QCOMPARE(m_root->findChild<Sphere*>(QLatin1String(DieModel::kPipNames[i])),
+                     m_die.pips[i]);
         QCOMPARE(m_die.pressPip, m_die.pips[9]);
         const std::pair<const char*, Material*> materials[] = {
-            {"LightMaterialSource1", m_die.bodyMaterial},
-            {"LightMaterialSource2", m_die.redPipMaterial},
-            {"LightMaterialSource3", m_die.blackPipMaterial}};
+            {DieModel::kBodyMaterialName, m_die.bodyMaterial},
+            {DieModel::kRedPipMaterialName, m_die.redPipMaterial},
+            {DieModel::kBlackPipMaterialName, m_die.blackPipMaterial}};
         for (const auto& [name, material] : materials)
             QCOMPARE(m_owner->findChild<Material*>(QLatin1String(name)), material);
     }
@@ -157,8 +160,8 @@ private Q_SLOTS:
     void materials() {
         QFETCH(int, which);
         QFETCH(QRgb, diffuse);
-        const Material* material =
-            std::array{m_die.bodyMaterial, m_die.redPipMaterial, m_die.blackPipMaterial}[std::size_t(which)];
+        const Material* material = std::array{m_die.bodyMaterial, m_die.redPipMaterial,
+                                              m_die.blackPipMaterial}[std::size_t(which)];
         QVERIFY(material);
         QCOMPARE(material->parent(), m_owner.get());
         QCOMPARE(material->diffuse().rgba(), diffuse);
@@ -169,10 +172,9 @@ private Q_SLOTS:
     }
 
     void light() {
-        Light* light = buildLight(m_root.get());
-        QCOMPARE(light->objectName(), QStringLiteral("Light1"));
+        Light* light = view::buildLight(m_root.get());
+        QCOMPARE(m_root->findChild<Light*>(QLatin1String(view::kLightName)), light);
         QCOMPARE(light->parent3D(), m_root.get());
-        QCOMPARE(light->lightType(), LightType::Directional);
         QVERIFY(light->enabled());
         QCOMPARE(light->color().rgba(), QRgb(0xFFFFF8DC));
         // Toward the right, downward and away from the viewer.
@@ -202,12 +204,13 @@ private Q_SLOTS:
         QFETCH(int, expected);
         m_pose->setRotationAngle(Axis::Y, poseY);
         const auto hit = pick(m_root.get(), ray);
-        const Object3D* want = std::array<Object3D*, 3>{nullptr, m_die.body, m_die.pressPip}[std::size_t(expected)];
+        const Object3D* want =
+            std::array<Object3D*, 3>{nullptr, m_die.body, m_die.pressPip}[std::size_t(expected)];
         QCOMPARE(hit ? hit->object : nullptr, want);
     }
 
-    // From the right the ray meets the press pip's dome 0.25 proud of the face; from the left it passes
-    // through the body and meets the pip's buried half 0.25 inside it.
+    // From the right the ray meets the press pip's dome 0.25 proud of the face; from the left it
+    // passes through the body and meets the pip's buried half 0.25 inside it.
     void pressPipDistances() {
         const auto outside = pick(m_root.get(), {{20, 1.5f, 1.5f}, {-1, 0, 0}});
         const auto inside = pick(m_root.get(), {{-20, 1.5f, 1.5f}, {1, 0, 0}});

@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
+#include "scene3d/light.h"
 #include "scene3d/renderer.h"
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
@@ -33,7 +34,8 @@ class TestDieRender : public QObject {
     DieModel m_die;
 
     QPolygonF faceRegion(QVector3D axis) const {
-        return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()), m_view->devicePixelRatio(), axis);
+        return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()),
+                                    m_view->devicePixelRatio(), axis);
     }
 
     QImage frame() {
@@ -77,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(top.red, 0);
         QCOMPARE(top.dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
-        QCOMPARE(m_view->uploadedMeshCount(), 2u);
+        QCOMPARE(m_view->diagnostics().uploadedMeshes, 2u);
     }
 
     // The colour of the body's flat faces, computed from the material and the light by the lighting
@@ -97,7 +99,8 @@ private Q_SLOTS:
         // in its shadow.
         QTest::newRow("face 4 turned to the viewer")
             << int(Axis::Y) << 20.0f << QVector3D(1, 0, 0) << false;
-        QTest::newRow("face 1 turned right") << int(Axis::Y) << -70.0f << QVector3D(0, 0, -1) << false;
+        QTest::newRow("face 1 turned right")
+            << int(Axis::Y) << -70.0f << QVector3D(0, 0, -1) << false;
     }
     void shading() {
         QFETCH(int, poseAxis);
@@ -120,7 +123,7 @@ private Q_SLOTS:
         const QPoint pixel = (*at * m_view->devicePixelRatio()).toPoint();
 
         const Material& material = *m_die.bodyMaterial;
-        const Light& light = *findFirstLight(m_view->root());
+        const Light& light = *m_view->light();
         const QVector3D toLight = -light.worldDirection();
         const auto rgb = [](const QColor& c) {
             return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF()));

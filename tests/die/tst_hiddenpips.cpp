@@ -52,9 +52,9 @@ private Q_SLOTS:
     // of faces 5 and 6, are behind the body.
     void atRestDrawsTheVisibleFaces() {
         frame(true);
-        QCOMPARE(m_view->meshesDrawn(), 1 + 1 + 2 + 1 + 2);
+        QCOMPARE(m_view->diagnostics().meshesDrawn, 1 + 1 + 2 + 1 + 2);
         frame(false);
-        QCOMPARE(m_view->meshesDrawn(), kMeshes);
+        QCOMPARE(m_view->diagnostics().meshesDrawn, kMeshes);
     }
 
     void samePicture_data() {
@@ -73,9 +73,9 @@ private Q_SLOTS:
         m_tilt->setRotationAngle(Axis::X, tilt);
         m_turn->setRotationAngle(Axis::Y, turn);
         const QImage skipping = frame(true);
-        const int drawn = m_view->meshesDrawn();
+        const int drawn = m_view->diagnostics().meshesDrawn;
         const QImage all = frame(false);
-        QCOMPARE(m_view->meshesDrawn(), kMeshes);
+        QCOMPARE(m_view->diagnostics().meshesDrawn, kMeshes);
         QCOMPARE_LT(drawn, kMeshes);
         QCOMPARE(skipping, all);
     }

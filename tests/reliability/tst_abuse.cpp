@@ -10,14 +10,15 @@
 #include "app/mainwindow.h"
 #include "app/platform.h"
 #include "roll/dieroller.h"
-#include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/program.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -35,12 +36,12 @@ struct Click {
 
 // Left on the die every sixth click keeps it rolling; the rest must change nothing.
 const std::array<Click, 6> kPattern{{
-    {{200, 250}, Qt::LeftButton},  // the die
-    {{200, 24}, Qt::LeftButton},   // the bar between SOUND and CLOSE
-    {{20, 300}, Qt::RightButton},  // the background beside the die
-    {{200, 250}, Qt::RightButton}, // the die, right
-    {{200, 480}, Qt::LeftButton},  // the background below it
-    {{200, 24}, Qt::RightButton},
+    {ZarvelProcess::kDieCentre, Qt::LeftButton},
+    {ZarvelProcess::kBarMiddle, Qt::LeftButton}, // between SOUND and CLOSE
+    {ZarvelProcess::kBackground, Qt::RightButton}, // beside the die
+    {ZarvelProcess::kDieCentre, Qt::RightButton},
+    {ZarvelProcess::kBelowDie, Qt::LeftButton},
+    {ZarvelProcess::kBarMiddle, Qt::RightButton},
 }};
 
 double noteOf(int value) { return kToneNotes[static_cast<std::size_t>(value - 1)].hz; }
@@ -82,11 +83,9 @@ void TestAbuse::initTestCase() {
 }
 
 void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
-    TickAnimationDriver animationClock; // the program's own
-    animationClock.install();
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RealClockWindow fixture;
+    QVERIFY(fixture.open());
+    MainWindow& window = fixture.window();
     QWindow* handle = window.windowHandle();
     DieRoller& roller = *window.roller();
 
@@ -201,7 +200,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           "seen by the player, %d stalled streams), %lld frames drawn",
           clicks, static_cast<long long>(stormMs), qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())),
           rolls.size(), static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->framesDrawn()));
+          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->diagnostics().framesDrawn));
     QCOMPARE(window.tonePlayer()->underruns(), 0);
     QCOMPARE(window.tonePlayer()->stalls(), 0);
 }

@@ -104,7 +104,7 @@ void TestFormStress::resizeStormDuringRolls() {
             QCOMPARE(frame.size(), view->size() * view->devicePixelRatio());
             ++drawn;
         }
-        QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
+        QVERIFY2(view->diagnostics().glError.isEmpty(), qPrintable(view->diagnostics().glError));
     }
     QVERIFY(rolls >= 3);
     m_fixture->landRoll();
@@ -114,12 +114,12 @@ void TestFormStress::resizeStormDuringRolls() {
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
-    QVERIFY2(view->glError().isEmpty(), qPrintable(view->glError()));
+    QVERIFY2(view->diagnostics().glError.isEmpty(), qPrintable(view->diagnostics().glError));
     const auto front = dieimage::countBlobs(
         frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.dark + front.red, roller().face());
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
-          static_cast<unsigned long long>(view->framesDrawn()));
+          static_cast<unsigned long long>(view->diagnostics().framesDrawn));
     QVERIFY2(smallest.width() <= 1 && smallest.height() <= 1,
              qPrintable(QStringLiteral("the window takes no less than %1x%2")
                             .arg(smallest.width())

@@ -10,12 +10,12 @@
 #include "app/mainwindow.h"
 #include "app/platform.h"
 #include "roll/dieroller.h"
-#include "scene3d/animationdriver.h"
 #include "sound/toneclip.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 
@@ -68,11 +68,9 @@ void TestFrozenForm::initTestCase() {
 }
 
 void TestFrozenForm::frozenServerNeverStallsTheWindow() {
-    TickAnimationDriver animationClock; // the program's own
-    animationClock.install();
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RealClockWindow fixture;
+    QVERIFY(fixture.open());
+    MainWindow& window = fixture.window();
     DieRoller& roller = *window.roller();
     const QPoint die = window.rect().center();
     QElapsedTimer clock;

@@ -8,7 +8,6 @@
 
 #include "roll/dieroller.h"
 #include "roll/faceangles.h"
-#include "roll/random.h"
 #include "scene3d/angleanimation.h"
 #include "scene3d/animationdriver.h"
 
@@ -18,7 +17,8 @@ namespace {
 
 // Outward normal of face n in the die's own frame (1 toward -Z, 2 -Y, 3 -X, 4 +X, 5 +Y, 6 +Z).
 QVector3D faceNormal(int n) {
-    static const std::array<QVector3D, 6> normals{{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    static const std::array<QVector3D, 6> normals{
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     return normals[static_cast<std::size_t>(n - 1)];
 }
 
@@ -26,23 +26,34 @@ struct Fixture {
     ManualAnimationDriver clock;
     TransformNode root;
     DieRoller roller{&root};
+    // What the program hangs there: the object whose presses roll.
+    TransformNode* die = new TransformNode(roller.tumblePivot());
+    int starts = 0;
     int landings = 0;
     int lastLanded = 0;
 
-    explicit Fixture(std::uint64_t seed = 1) {
+    explicit Fixture(quint32 seed = 1) {
         clock.install();
+        roller.attach(die);
         roller.random().seed(seed);
+        QObject::connect(&roller, &DieRoller::rollStarted, &roller, [this] { ++starts; });
         QObject::connect(&roller, &DieRoller::landed, &roller, [this](int face) {
             ++landings;
             lastLanded = face;
         });
     }
-    bool press(Qt::MouseButtons held = Qt::LeftButton) { return roller.press(held); }
+    // A press on the die, as the view delivers it; whether a roll started.
+    bool press(Qt::MouseButtons held = Qt::LeftButton) {
+        const int before = starts;
+        Q_EMIT die->pressed(Qt::LeftButton, held, Qt::NoModifier);
+        return starts > before;
+    }
     // Coarse ticks are enough where only the rest pose matters.
     void land(std::chrono::milliseconds step = 10ms) { clock.runUntilIdle(step); }
     QVector3D restNormal(int n) const {
-        return roller.sweepPivot()->worldMatrix().mapVector(roller.spinPivot()->localMatrix().mapVector(
-            roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
+        return roller.sweepPivot()->worldMatrix().mapVector(
+            roller.spinPivot()->localMatrix().mapVector(
+                roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
     }
 };
 
@@ -72,7 +83,7 @@ private Q_SLOTS:
     void spinAfterALateLastTickStartsFromTheReducedAngle();
     void allThreeLandOnOneTick();
     void longRunStaysExactAndUniform();
-    void generatorIsUniform();
+    void unseededRollersDiffer();
 };
 
 void TestRoll::rigAtCreation() {
@@ -82,7 +93,9 @@ void TestRoll::rigAtCreation() {
     QCOMPARE(r.spinPivot()->parent3D(), r.sweepPivot());
     QCOMPARE(r.tumblePivot()->parent3D(), r.spinPivot());
     const std::array<std::pair<AngleAnimation*, TransformNode*>, 3> turns{
-        {{r.sweepAnimation(), r.sweepPivot()}, {r.spinAnimation(), r.spinPivot()}, {r.tumbleAnimation(), r.tumblePivot()}}};
+        {{r.sweepAnimation(), r.sweepPivot()},
+         {r.spinAnimation(), r.spinPivot()},
+         {r.tumbleAnimation(), r.tumblePivot()}}};
     for (const auto& [animation, pivot] : turns) {
         QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
         QCOMPARE(animation->node(), pivot);
@@ -96,13 +109,20 @@ void TestRoll::rigAtCreation() {
     QVERIFY(!r.isRolling());
     QCOMPARE(r.face(), 0);
     QCOMPARE(r.tumblePivot()->worldMatrix(), QMatrix4x4());
-    // Those who know the rig by its old names still find it.
-    const std::pair<const char*, QObject*> names[] = {
-        {"Dummy9", r.sweepPivot()}, {"Dummy8", r.spinPivot()}, {"Dummy7", r.tumblePivot()},
-        {"FloatAnimation3", r.sweepAnimation()}, {"FloatAnimation2", r.spinAnimation()},
-        {"FloatAnimation1", r.tumbleAnimation()}};
-    for (const auto& [name, object] : names)
-        QCOMPARE(object->objectName(), QLatin1String(name));
+    // Those who know the rig by its component names find it with findChild: the pivots in the
+    // scene, the animations below the roller.
+    const std::pair<const char*, TransformNode*> pivots[] = {
+        {DieRoller::kSweepPivotName, r.sweepPivot()},
+        {DieRoller::kSpinPivotName, r.spinPivot()},
+        {DieRoller::kTumblePivotName, r.tumblePivot()}};
+    for (const auto& [name, pivot] : pivots)
+        QCOMPARE(f.root.findChild<TransformNode*>(QLatin1String(name)), pivot);
+    const std::pair<const char*, AngleAnimation*> animations[] = {
+        {DieRoller::kSweepAnimationName, r.sweepAnimation()},
+        {DieRoller::kSpinAnimationName, r.spinAnimation()},
+        {DieRoller::kTumbleAnimationName, r.tumbleAnimation()}};
+    for (const auto& [name, animation] : animations)
+        QCOMPARE(r.findChild<AngleAnimation*>(QLatin1String(name)), animation);
 }
 
 void TestRoll::guards_data() {
@@ -134,7 +154,7 @@ void TestRoll::pressDuringRollChangesNothing() {
     const QMatrix4x4 pose = f.roller.tumblePivot()->worldMatrix();
     const float spinEnd = f.roller.spinAnimation()->endAngle();
     const int time = f.roller.animation()->currentTime();
-    RandomSource untouched = f.roller.random();
+    QRandomGenerator untouched = f.roller.random();
     QSignalSpy started(&f.roller, &DieRoller::rollStarted);
     QVERIFY(!f.press());
     QVERIFY(!f.roller.roll()); // the keyboard's way in
@@ -150,9 +170,9 @@ void TestRoll::pressDuringRollChangesNothing() {
 }
 
 void TestRoll::faceIsDrawnBeforeSpin() {
-    for (std::uint64_t seed : {1u, 7u, 12345u}) {
+    for (quint32 seed : {1u, 7u, 12345u}) {
         Fixture f(seed);
-        RandomSource expected = f.roller.random();
+        QRandomGenerator expected = f.roller.random();
         const int n = expected.bounded(6) + 1;
         const int k = expected.bounded(180);
         QSignalSpy started(&f.roller, &DieRoller::rollStarted);
@@ -173,7 +193,8 @@ void TestRoll::faceIsDrawnBeforeSpin() {
 void TestRoll::restPoseShowsFaceForEveryValue() {
     Fixture f(99);
     std::array<bool, 6> seen{};
-    for (int roll = 0; roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
+    for (int roll = 0;
+         roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
         QVERIFY(f.press());
         f.land();
         const int n = f.roller.face();
@@ -181,14 +202,21 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
         QCOMPARE(f.lastLanded, n);
         seen[static_cast<std::size_t>(n - 1)] = true;
         const QVector3D normal = f.restNormal(n);
-        QVERIFY2((normal - QVector3D(0, 0, -1)).length() < 1e-4f, qPrintable(QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(normal.x()).arg(normal.y()).arg(normal.z())));
+        QVERIFY2((normal - QVector3D(0, 0, -1)).length() < 1e-4f,
+                 qPrintable(QStringLiteral("face %1 rests at %2 %3 %4")
+                                .arg(n)
+                                .arg(normal.x())
+                                .arg(normal.y())
+                                .arg(normal.z())));
         QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 0.0f);
         const Axis axis = tumblesAboutX(n) ? Axis::X : Axis::Y;
         const FaceAngle a = kFaceAngles[static_cast<std::size_t>(n - 1)];
         const float tumble = f.roller.tumblePivot()->rotationAngle(axis);
         QVERIFY(tumble >= 0 && tumble < 360);
         QCOMPARE(tumble, reduceDegrees(static_cast<float>(axis == Axis::X ? a.x : a.y)));
-        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(), axisRotation(axis, tumble))) - 1) < 1e-6f);
+        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(),
+                                                          axisRotation(axis, tumble))) -
+                         1) < 1e-6f);
     }
     QVERIFY(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
@@ -250,7 +278,8 @@ void TestRoll::longRunStaysExactAndUniform() {
         const float spin = f.roller.spinPivot()->rotationAngle(Axis::Z);
         QVERIFY(spin >= 0 && spin < 360);
         if ((f.restNormal(n) - QVector3D(0, 0, -1)).length() >= 1e-4f)
-            QFAIL(qPrintable(QStringLiteral("roll %1: face %2 is not toward the viewer").arg(roll).arg(n)));
+            QFAIL(qPrintable(
+                QStringLiteral("roll %1: face %2 is not toward the viewer").arg(roll).arg(n)));
     }
     QCOMPARE(f.landings, kRolls);
     // Critical values at p = 0.001: 20.52 for 5 degrees of freedom, about 240 for 179.
@@ -258,27 +287,12 @@ void TestRoll::longRunStaysExactAndUniform() {
     QVERIFY2(chiSquare(spins) < 240, qPrintable(QString::number(chiSquare(spins))));
 }
 
-void TestRoll::generatorIsUniform() {
-    // A generator that folds its range with a modulo favours the low values of a range that does
-    // not divide it; rejection keeps 0..n-1 flat for every n.
-    RandomSource random;
-    random.seed(42);
-    for (int n : {2, 3, 6, 7, 180}) {
-        std::vector<int> counts(static_cast<std::size_t>(n));
-        for (int i = 0; i < 200 * n; ++i) {
-            const int r = random.bounded(n);
-            QVERIFY(r >= 0 && r < n);
-            ++counts[static_cast<std::size_t>(r)];
-        }
-        // p = 0.001 bound, loose enough for every n here: df + 4.5 sqrt(2 df).
-        const double df = n - 1;
-        QVERIFY2(chiSquare(counts) < df + 4.5 * std::sqrt(2 * df), qPrintable(QStringLiteral("n=%1").arg(n)));
-    }
-    // Two seeds from the clock differ.
-    RandomSource a, b;
-    a.seedFromClock();
-    b.seedFromClock();
-    QVERIFY(a.bounded(1 << 30) != b.bounded(1 << 30) || a.bounded(1 << 30) != b.bounded(1 << 30));
+void TestRoll::unseededRollersDiffer() {
+    // Two programs started at the same instant must not roll the same faces: each roller's
+    // generator starts from the system's random source, not from a clock they share.
+    TransformNode root;
+    DieRoller first(&root), second(&root);
+    QVERIFY(first.random().generate64() != second.random().generate64());
 }
 
 QTEST_GUILESS_MAIN(TestRoll)

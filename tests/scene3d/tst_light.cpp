@@ -1,4 +1,4 @@
-// Lights: which one the renderer uses, and where a directional light shines.
+// Where a directional light shines.
 
 #include <QTest>
 
@@ -7,21 +7,6 @@
 class TestLight : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void firstEnabledLight() {
-        TransformNode root;
-        auto* off = new Light(&root);
-        off->setEnabled(false);
-        auto* group = new TransformNode(&root);
-        auto* nested = new Light(group);
-        auto* later = new Light(&root);
-        // Parents before children, siblings in creation order, disabled ones passed over.
-        QCOMPARE(findFirstLight(&root), nested);
-        nested->setEnabled(false);
-        QCOMPARE(findFirstLight(&root), later);
-        later->setEnabled(false);
-        QCOMPARE(findFirstLight(&root), nullptr);
-    }
-
     void shinesAlongLocalZ() {
         TransformNode root;
         root.setScale({3, 3, 3}); // scale must not lengthen the direction

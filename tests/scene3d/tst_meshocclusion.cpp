@@ -1,5 +1,5 @@
-// When a mesh counts as hidden behind a flat face of a convex mesh: only when every ray from the eye
-// to its box crosses that face well inside its flat part, or the box sits inside the solid.
+// When a mesh counts as hidden behind a flat face of a convex mesh: only when every ray from the
+// eye to its box crosses that face well inside its flat part, or the box sits inside the solid.
 
 #include <QTest>
 
@@ -60,10 +60,12 @@ private Q_SLOTS:
                                           << QVector3D(2, 0, -5) << true;
         QTest::newRow("eye inside the occluder") << unit << QVector3D(0, 0, 0.5f) << pip
                                                  << QVector3D(0, 0, 0.3f) << false;
-        QTest::newRow("deeper than the solid") << unit << QVector3D(0, 0, 0) << QVector3D(0.2f, 0.2f, 2.2f)
-                                               << QVector3D(0, 0, -5) << false;
-        QTest::newRow("inside the solid") << unit << QVector3D(0, 0, 0) << QVector3D(0.2f, 0.2f, 0.2f)
-                                          << QVector3D(0, 0, -5) << true;
+        QTest::newRow("deeper than the solid")
+            << unit << QVector3D(0, 0, 0) << QVector3D(0.2f, 0.2f, 2.2f) << QVector3D(0, 0, -5)
+            << false;
+        QTest::newRow("inside the solid")
+            << unit << QVector3D(0, 0, 0) << QVector3D(0.2f, 0.2f, 0.2f) << QVector3D(0, 0, -5)
+            << true;
         // The die: a 6-unit body, a pip of face 6 seen from the camera's place.
         QTest::newRow("die's back face") << placed({}, {6, 6, 6}) << QVector3D(1.5f, 1.5f, 3)
                                          << QVector3D(1, 1, 0.5f) << QVector3D(0, -6.84f, -18.79f)

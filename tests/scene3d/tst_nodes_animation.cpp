@@ -127,7 +127,8 @@ void TestNodesAnimation::worldTransformScalesRotatesTranslatesThenParent() {
     child->setRotationAngle(Axis::Z, 90); // +X toward +Y
     child->setPosition({0, 0, 5});
     const QVector3D p = child->worldMatrix().map(QVector3D(1, 0, 0));
-    QVERIFY2((p - QVector3D(10, 2, 5)).length() < 1e-5f, qPrintable(QStringLiteral("%1 %2 %3").arg(p.x()).arg(p.y()).arg(p.z())));
+    QVERIFY2((p - QVector3D(10, 2, 5)).length() < 1e-5f,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(p.x()).arg(p.y()).arg(p.z())));
     // The cache follows a change of an ancestor.
     parent.setRotationAngle(Axis::Y, 90); // +Z toward +X
     const QVector3D q = child->worldMatrix().map(QVector3D(1, 0, 0));

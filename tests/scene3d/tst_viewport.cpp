@@ -67,8 +67,8 @@ class TestViewport : public QObject {
     }
 
     void waitForFrame() {
-        const quint64 before = m_view->framesDrawn();
-        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > before; }));
+        const quint64 before = m_view->diagnostics().framesDrawn;
+        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > before; }));
     }
 
 private Q_SLOTS:
@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_view = new Viewport3D(m_host.get());
         m_view->setGeometry(QRect(QPoint(), kViewSize));
         setUp(*m_view);
-        new Light(m_view->root());
+        m_view->setLight(new Light(m_view->root()));
         m_cube = new RoundCube(m_view->root());
         m_cube->setSize({6, 6, 6});
         m_cube->setTakesPresses(true);
@@ -90,7 +90,7 @@ private Q_SLOTS:
                 });
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > 0; }));
     }
 
     void cleanup() { m_host.reset(); }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QString why = QStringLiteral("untouched");
         QVERIFY2(Viewport3D::probeOpenGL(&why), qPrintable(why));
         QCOMPARE(why, QStringLiteral("untouched"));
-        QVERIFY(m_view->glError().isEmpty());
+        QVERIFY(m_view->diagnostics().glError.isEmpty());
     }
 
     // In world terms: the eye at (0, -6.840, -18.794) looking at the origin, 20 degrees above the
@@ -196,11 +196,11 @@ private Q_SLOTS:
         QSurfaceFormat format = Viewport3D::requiredFormat();
         format.setSamples(kSamples);
         reference->setFormat(format);
-        new Light(reference->root());
+        reference->setLight(new Light(reference->root()));
         place(new RoundCube(reference->root()));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(QTest::qWaitFor([&] { return reference->framesDrawn() > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return reference->diagnostics().framesDrawn > 0; }));
         QCOMPARE(reference->framebufferSamples(), kSamples);
 
         const QImage expected = reference->grabFramebuffer();
@@ -213,15 +213,15 @@ private Q_SLOTS:
     // Ticks only mark the scene changed; the view paints once for any number of changes.
     void drawsOnlyWhenChanged() {
         QTest::qWait(100); // let the first expose settle
-        const quint64 settled = m_view->framesDrawn();
+        const quint64 settled = m_view->diagnostics().framesDrawn;
         QTest::qWait(200);
-        QCOMPARE(m_view->framesDrawn(), settled);
+        QCOMPARE(m_view->diagnostics().framesDrawn, settled);
 
         for (int i = 1; i <= 10; ++i)
             m_cube->setRotationAngle(Axis::Y, 3.0f * i);
         waitForFrame();
         QTest::qWait(200);
-        QCOMPARE(m_view->framesDrawn(), settled + 1);
+        QCOMPARE(m_view->diagnostics().framesDrawn, settled + 1);
     }
 
     void pressOnObject() {
@@ -238,10 +238,14 @@ private Q_SLOTS:
         QCOMPARE(m_host->presses, 0);
 
         // A press while another button is held says so: the held button comes along.
-        QTest::mousePress(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
-        QTest::mousePress(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
-        QTest::mouseRelease(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
-        QTest::mouseRelease(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mousePress(m_host->windowHandle(), Qt::LeftButton, {},
+                          m_view->mapTo(m_host.get(), kCentre));
+        QTest::mousePress(m_host->windowHandle(), Qt::RightButton, {},
+                          m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::RightButton, {},
+                            m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::LeftButton, {},
+                            m_view->mapTo(m_host.get(), kCentre));
         QCOMPARE(m_presses.size(), 4u);
         QCOMPARE(m_presses[3].button, Qt::RightButton);
         QCOMPARE(m_presses[3].buttons, Qt::LeftButton | Qt::RightButton);
@@ -309,7 +313,7 @@ private Q_SLOTS:
     // freed with it and the view draws again in the new one.
     void survivesNewContext() {
         const QImage before = m_view->grabFramebuffer();
-        const quint64 frames = m_view->framesDrawn();
+        const quint64 frames = m_view->diagnostics().framesDrawn;
         bool oldContextDestroyed = false;
         connect(m_view->context(), &QOpenGLContext::aboutToBeDestroyed, this,
                 [&] { oldContextDestroyed = true; });
@@ -319,8 +323,8 @@ private Q_SLOTS:
         m_view->show();
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > frames; }));
-        QVERIFY(m_view->glError().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
+        QVERIFY(m_view->diagnostics().glError.isEmpty());
         const QImage after = m_view->grabFramebuffer();
         QVERIFY(oldContextDestroyed);
         QCOMPARE(m_view->framebufferSamples(), kSamples);
@@ -349,12 +353,13 @@ private Q_SLOTS:
                              QRegularExpression(QStringLiteral("Viewport3D: drawing nothing")));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 0; }));
-        QVERIFY2(view->glError().contains(QStringLiteral("core")), qPrintable(view->glError()));
+        QVERIFY(QTest::qWaitFor([&] { return view->diagnostics().framesDrawn > 0; }));
+        QVERIFY2(view->diagnostics().glError.contains(QStringLiteral("core")),
+                 qPrintable(view->diagnostics().glError));
         QCOMPARE(view->framebufferSamples(), 0);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Viewport3D")));
         cube->setPosition({1, 0, 0});
-        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return view->diagnostics().framesDrawn > 1; }));
         QCOMPARE(view->objectAt(kCentre), cube);
     }
 };

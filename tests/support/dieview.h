@@ -14,19 +14,19 @@
 
 inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
     auto view = std::make_unique<Viewport3D>();
-    view::apply(*view);
+    view::apply(*view, view::buildLight(view->root()));
     view->resize(size);
-    buildLight(view->root());
     return view;
 }
 
 // Shows the view and waits for its first frame; false, with the reason, if none comes or GL fails.
 [[nodiscard]] inline bool showFirstFrame(Viewport3D& view, QString* why) {
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([&] { return view.framesDrawn() > 0; })) {
+    if (!QTest::qWaitForWindowExposed(&view) ||
+        !QTest::qWaitFor([&] { return view.diagnostics().framesDrawn > 0; })) {
         *why = QStringLiteral("the view never drew a frame");
         return false;
     }
-    *why = view.glError();
+    *why = view.diagnostics().glError;
     return why->isEmpty();
 }

@@ -34,7 +34,8 @@ LandingSound rollAndListen(const ZarvelProcess& zarvel, const QString& sink) {
         return result;
     const SoundSpan first = tones.first();
     result.seconds = double(first.length()) / MonitorRecorder::kRate;
-    result.hz = crossingFrequency(risingCrossings(s, first.begin, first.end, 1000), MonitorRecorder::kRate);
+    result.hz =
+        crossingFrequency(risingCrossings(s, first.begin, first.end, 1000), MonitorRecorder::kRate);
     return result;
 }
 

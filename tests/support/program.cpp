@@ -56,16 +56,18 @@ ZarvelProcess::~ZarvelProcess() {
 bool ZarvelProcess::start(QString* why) {
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
-        *why = QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
+        *why =
+            QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
         return false;
     }
     const QDeadlineTimer deadline(30000);
     while (m_windowId.isEmpty() && !deadline.hasExpired() && running()) {
         // The program's own window, not one of another process that happens to share the title.
-        const QStringList ids = run(xdotool(), {QStringLiteral("search"), QStringLiteral("--all"),
-                                                QStringLiteral("--pid"), QString::number(pid()),
-                                                QStringLiteral("--name"), QStringLiteral("^Zarvel$")})
-                                    .split(u'\n', Qt::SkipEmptyParts);
+        const QStringList ids =
+            run(xdotool(),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                 QString::number(pid()), QStringLiteral("--name"), QStringLiteral("^Zarvel$")})
+                .split(u'\n', Qt::SkipEmptyParts);
         if (!ids.isEmpty())
             m_windowId = ids.last();
         else
@@ -94,7 +96,8 @@ bool ZarvelProcess::start(QString* why) {
 QRect ZarvelProcess::geometry() const {
     QRect box;
     const QStringList shell =
-        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId}).split(u'\n');
+        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId})
+            .split(u'\n');
     for (const QString& line : shell) {
         const int value = line.section(u'=', 1).toInt();
         if (line.startsWith(QLatin1String("X=")))
@@ -113,8 +116,9 @@ bool ZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
     const QDeadlineTimer deadline(limit);
     // Asked again each time round: a request still in flight from someone else may land after ours.
     while (!deadline.hasExpired()) {
-        QProcess::execute(xdotool(), {QStringLiteral("windowsize"), m_windowId, QString::number(size.width()),
-                                      QString::number(size.height())});
+        QProcess::execute(xdotool(),
+                          {QStringLiteral("windowsize"), m_windowId, QString::number(size.width()),
+                           QString::number(size.height())});
         QTest::qWait(50);
         if (geometry().size() == size)
             return true;
@@ -123,8 +127,8 @@ bool ZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
 }
 
 void ZarvelProcess::click(QPoint at, int button) const {
-    QProcess::execute(xdotool(), {QStringLiteral("mousemove"), QStringLiteral("--window"), m_windowId,
-                                  QString::number(at.x()), QString::number(at.y()),
+    QProcess::execute(xdotool(), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                  m_windowId, QString::number(at.x()), QString::number(at.y()),
                                   QStringLiteral("click"), QString::number(button)});
 }
 
@@ -153,7 +157,8 @@ qint64 ZarvelProcess::waitForMotion(std::chrono::milliseconds limit) const {
     return -1;
 }
 
-bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::milliseconds still) const {
+bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit,
+                                std::chrono::milliseconds still) const {
     QElapsedTimer clock, unchanged;
     clock.start();
     unchanged.start();
@@ -172,13 +177,15 @@ bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit, std::chrono::mi
 }
 
 QSize ZarvelProcess::iconSize() const {
-    const QStringList size = run(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")})
-                                 .split(u' ', Qt::SkipEmptyParts);
+    const QStringList size =
+        run(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")})
+            .split(u' ', Qt::SkipEmptyParts);
     return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
 }
 
 bool ZarvelProcess::closeWindow() const {
-    return QProcess::execute(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
+    return QProcess::execute(QStringLiteral(XWINDOW_TOOL),
+                             {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
 }
 
 bool ZarvelProcess::waitForExit(std::chrono::milliseconds limit) {

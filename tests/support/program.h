@@ -22,6 +22,7 @@ public:
     static constexpr QPoint kCloseButton{333, 24};
     static constexpr QPoint kBarMiddle{200, 24};
     static constexpr QPoint kBackground{20, 300};
+    static constexpr QPoint kBelowDie{200, 480};
 
     // The program runs in the test's environment changed by `set` ("NAME=value") and with the
     // variables in `unset` removed.

@@ -2,15 +2,11 @@
 // Seeds that make the program's generator draw a chosen face first, so a test can roll that face
 // through the real press handler.
 
-#include <cstdint>
+#include <QRandomGenerator>
 
-#include "roll/random.h"
-
-inline std::uint64_t seedForFirstFace(int value) {
-    for (std::uint64_t seed = 0;; ++seed) {
-        RandomSource r;
-        r.seed(seed);
-        if (r.bounded(6) + 1 == value)
+inline quint32 seedForFirstFace(int value) {
+    for (quint32 seed = 0;; ++seed) {
+        if (QRandomGenerator(seed).bounded(6) + 1 == value)
             return seed;
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The main window on screen, with the animation clock in the test's hands: a roll lands when the
-// test says so, in as many 10 ms ticks as the program's own clock would take, and never later
-// because the machine is busy.
+// The main window on screen, on one of two clocks:
+// - WindowFixture: the animation clock in the test's hands. A roll lands when the test says so, in
+//   as many 10 ms ticks as the program's own clock would take, and never later because the
+//   machine is busy.
+// - RealClockWindow: the program's own clock, for tests of what happens in real time beside the
+//   roll (a sound server that answers late, a storm of clicks).
 
 #include <QTest>
 
@@ -47,5 +50,26 @@ public:
 
 private:
     ManualAnimationDriver m_clock;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+class RealClockWindow {
+public:
+    RealClockWindow() { m_clock.install(); }
+    ~RealClockWindow() { m_window.reset(); }
+    RealClockWindow(const RealClockWindow&) = delete;
+    RealClockWindow& operator=(const RealClockWindow&) = delete;
+
+    // Makes the window and waits until it is on screen; false if it never gets there.
+    [[nodiscard]] bool open() {
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    MainWindow& window() const { return *m_window; }
+
+private:
+    TickAnimationDriver m_clock; // the program's own
     std::unique_ptr<MainWindow> m_window;
 };
