@@ -1,6 +1,8 @@
 #pragma once
-// How the 3D view presents itself to assistive technology: as the die, a button whose press
-// action rolls it, named "Die" and described by the face it shows.
+// How the window presents itself to assistive technology. The 3D view is the die, a button whose
+// press action rolls it, named "Die" and described by the face it shows; plain widgets that Qt
+// would present as anonymous fillers get the role they play (the window a frame, the bar a tool
+// bar, the result notice a notification).
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -18,6 +20,8 @@ public:
     // Registers the interface for `view`, whose press action rolls `roller`. Qt asks the factory
     // only for objects it has no interface for yet, so the view is matched by its own pointer.
     static void install(QWidget* view, DieRoller* roller);
+    // Presents `widget`, a plain QWidget, in `role`. Before anything asks for its interface.
+    static void setRole(QWidget* widget, QAccessible::Role role);
 
 private:
     QPointer<DieRoller> m_roller;

@@ -52,7 +52,7 @@ int run(int argc, char* argv[]) {
     TickAnimationDriver animationClock;
     animationClock.install();
     MainWindow window;
-    window.show();
+    platform::showWindow(window);
     return QApplication::exec();
 }
 

@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "app/dieaccessible.h"
 #include "app/toolbar.h"
@@ -22,6 +22,7 @@ constexpr const char* kToolBarName = "ToolBar1";
 constexpr const char* kSoundCheckName = "cbSOUND";
 constexpr const char* kCloseButtonName = "Button1";
 constexpr const char* kToneTimerName = "Timer1";
+constexpr const char* kResultNoticeName = "ResultNotice";
 
 constexpr QMargins kToolBarMargins{20, 5, 20, 5};
 constexpr int kSoundWidth = 121;
@@ -42,10 +43,16 @@ MainWindow::MainWindow(QWidget* parent)
       m_light(view::buildLight(m_viewport->root())),
       m_roller(new DieRoller(m_viewport->root(), this)),
       m_die(buildDieModel(m_roller->tumblePivot(), this)),
-      m_toolBar(new ToolBar(kToolBarMargins, 0, m_viewport)),
+      m_toolBar(new ToolBar(kToolBarMargins, 0, this)),
       m_soundCheck(new QCheckBox(tr("SOUND"))),
       m_closeButton(new QPushButton(tr("CLOSE"))),
-      m_tonePlayer(new TonePlayer(this)) {
+      m_tonePlayer(new TonePlayer(this)),
+      m_resultNotice(new QWidget(this)) {
+    // Qt keeps the first interface made for a widget: the roles go before anything can ask.
+    DieAccessible::install(m_viewport, m_roller);
+    DieAccessible::setRole(this, QAccessible::Window);
+    DieAccessible::setRole(m_toolBar, QAccessible::ToolBar);
+    DieAccessible::setRole(m_resultNotice, QAccessible::Notification);
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
 
@@ -54,19 +61,23 @@ MainWindow::MainWindow(QWidget* parent)
     m_soundCheck->setObjectName(QLatin1String(kSoundCheckName));
     m_closeButton->setObjectName(QLatin1String(kCloseButtonName));
     m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
+    m_resultNotice->setObjectName(QLatin1String(kResultNoticeName));
 
     view::apply(*m_viewport, m_light);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
-    auto* windowLayout = new QVBoxLayout(this);
+    // The bar lies over the top of the picture, which goes on behind it: one cell for both, the
+    // bar made later and so drawn above. A sibling rather than a child of the view, so that a
+    // screen reader finds SOUND and CLOSE beside the die, not inside it; presses over it still
+    // meet the die first (Viewport3D).
+    auto* windowLayout = new QGridLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
-    windowLayout->addWidget(m_viewport);
-    // The bar lies over the top of the picture, which goes on behind it.
-    auto* overlay = new QVBoxLayout(m_viewport);
-    overlay->setContentsMargins(0, 0, 0, 0);
-    overlay->setSizeConstraint(QLayout::SetNoConstraint);
-    overlay->addWidget(m_toolBar);
-    overlay->addStretch();
+    windowLayout->addWidget(m_viewport, 0, 0);
+    windowLayout->addWidget(m_toolBar, 0, 0, Qt::AlignTop);
+    m_toolBar->raise();
+    // Takes no room and draws nothing: it is shown only to be announced (see showFace).
+    m_resultNotice->setGeometry(QRect());
+    m_resultNotice->hide();
 
     QFont controlFont = font();
     controlFont.setPixelSize(kControlFontPixels);
@@ -78,8 +89,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_toolBar->addRight(m_closeButton, kCloseWidth);
 
     // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
-    // The factory goes first: Qt keeps the first interface made for a widget.
-    DieAccessible::install(m_viewport, m_roller);
     m_viewport->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(m_soundCheck, m_closeButton);
     setTabOrder(m_closeButton, m_viewport);
@@ -88,7 +97,7 @@ MainWindow::MainWindow(QWidget* parent)
     // would repaint the toolbar in the frame that should show the die moving).
     m_viewport->setFocus(Qt::OtherFocusReason);
     m_viewport->setAccessibleName(tr("Die"));
-    m_viewport->setAccessibleDescription(tr("Press to roll"));
+    m_viewport->setAccessibleDescription(tr("Showing %1").arg(kFaceAtStart));
     m_viewport->installEventFilter(this);
 
     m_roller->attach(m_die.body);
@@ -107,6 +116,7 @@ void MainWindow::onRollStarted(int face) {
     // The stream is opened while the die rolls, so that the landing's tone starts with the
     // landing rather than once the server has made a stream. Not at once: the first frames of the
     // roll would share the cores with it. SOUND is asked again on landing: it may change meanwhile.
+    m_resultNotice->hide();
     QTimer::singleShot(kPrepareToneAfter, this, [this, face] {
         if (m_soundCheck->isChecked() && m_roller->isRolling())
             m_tonePlayer->prepare(toneClip(face));
@@ -114,12 +124,22 @@ void MainWindow::onRollStarted(int face) {
 }
 
 void MainWindow::onLanded(int face) {
-    // Screen readers speak a changed description of the focused object; setting it sends the
-    // DescriptionChanged event that tells them.
-    m_viewport->setAccessibleDescription(tr("Showing %1").arg(face));
+    showFace(face);
     if (!m_soundCheck->isChecked())
         return;
     m_tonePlayer->play(toneClip(face));
+}
+
+void MainWindow::showFace(int face) {
+    const QString shown = tr("Showing %1").arg(face);
+    // For clients that read the die's description, or wait for it to change.
+    m_viewport->setAccessibleDescription(shown);
+    // What a screen reader speaks. Qt 6.4 sends a changed name or description with the object in
+    // place of the new text, which Orca 43 cannot speak ("bad content sent to speak()"); a
+    // notification that appears Orca speaks at once, whatever has the focus. Hidden since the
+    // roll began, so each landing is spoken once.
+    m_resultNotice->setAccessibleName(shown);
+    m_resultNotice->show();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the 3D view of the die filling it, the toolbar across its top with the sound
-// check box and the close button, and the tone that sounds for half a second when a roll lands.
+// The main window: the 3D view of the die filling it, the toolbar laid across its top with the
+// sound check box and the close button, the tone that sounds for half a second when a roll lands,
+// and the notice that tells a screen reader the face it landed on.
 // It owns every part of the program for its whole life, through Qt parents.
 
 #include <QWidget>
@@ -25,6 +26,8 @@ public:
     // From the start of a roll to opening the stream for its tone: past the roll's first frames,
     // and long before its landing.
     static constexpr std::chrono::milliseconds kPrepareToneAfter{300};
+    // The die starts at rest with face 1 toward the viewer (its angles in faceangles.h are zero).
+    static constexpr int kFaceAtStart = 1;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -38,6 +41,7 @@ public:
     QCheckBox* soundCheck() const { return m_soundCheck; }
     QPushButton* closeButton() const { return m_closeButton; }
     QTimer* toneTimer() const;
+    QWidget* resultNotice() const { return m_resultNotice; }
     TonePlayer* tonePlayer() const { return m_tonePlayer; }
 
 protected:
@@ -46,6 +50,7 @@ protected:
 private:
     void onRollStarted(int face);
     void onLanded(int face);
+    void showFace(int face);
 
     Viewport3D* m_viewport;
     Light* m_light;
@@ -55,4 +60,5 @@ private:
     QCheckBox* m_soundCheck;
     QPushButton* m_closeButton;
     TonePlayer* m_tonePlayer;
+    QWidget* m_resultNotice;
 };

@@ -1,6 +1,9 @@
 #include "app/platform.h"
 
+#include <QGuiApplication>
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,17 @@ void chooseWindowSystem(int argc, char* argv[]) {
                          qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (wayland && !platformNamed(argc, argv))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
+
+void showWindow(QWidget& window) {
+    window.show();
+    const QWindow* handle = window.windowHandle();
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !handle ||
+        handle->frameMargins().isNull())
+        return;
+    // Nothing has been drawn or committed yet: no event was processed since show().
+    window.hide();
+    window.show();
 }
 
 void installStartupMessageHandler() {

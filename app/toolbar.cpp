@@ -1,7 +1,6 @@
 #include "app/toolbar.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolBar>
 
@@ -46,7 +45,3 @@ void ToolBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
 }
-
-void ToolBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void ToolBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

@@ -21,9 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The bar's own background takes presses, so they never fall through to the view behind it.
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QHBoxLayout* m_layout;

@@ -1,7 +1,5 @@
 #include "scene3d/viewport3d.h"
 
-#include <QChildEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -24,14 +22,6 @@ Viewport3D::Viewport3D(QWidget* parent)
     m_camera->setObjectName(QStringLiteral("Camera"));
 
     connect(m_root, &Object3D::sceneChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-        if (!m_redrawAfterFirstSwap)
-            return;
-        m_redrawAfterFirstSwap = false;
-        const QWindow* window = this->window()->windowHandle();
-        if (window && !window->frameMargins().isNull())
-            update();
-    });
 }
 
 Viewport3D::~Viewport3D() {
@@ -201,61 +191,41 @@ void Viewport3D::mousePressEvent(QMouseEvent* event) {
 }
 
 bool Viewport3D::event(QEvent* event) {
-    // On Wayland, a window that Qt gives a client-side caption shows its first frame in a buffer
-    // of the window's size without the caption (measured with Mesa's llvmpipe): the buffer is
-    // taken when Qt first makes the window's GL surface current, before the window has its
-    // caption, while Qt draws the caption and edges for the larger size. The caption falls
-    // outside the buffer and the left and bottom edges cover 3 px of the picture. The next frame's
-    // buffer has the right size, and a still scene draws no next frame of its own: one more, once.
-    if (event->type() == QEvent::Show &&
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        m_redrawAfterFirstSwap = true;
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
-        watchWidgets(static_cast<QChildEvent*>(event)->child());
-    else if (event->type() == QEvent::ChildRemoved)
-        unwatchWidgets(static_cast<QChildEvent*>(event)->child());
+    // The window's events are filtered from the moment the view is on screen in it; a view moved
+    // into another window follows it there.
+    if (event->type() == QEvent::Show) {
+        QWindow* window = this->window()->windowHandle();
+        if (window != m_pressWindow) {
+            if (m_pressWindow)
+                m_pressWindow->removeEventFilter(this);
+            m_pressWindow = window;
+            if (window)
+                window->installEventFilter(this);
+        }
+    }
     return QOpenGLWidget::event(event);
 }
 
-void Viewport3D::watchWidgets(QObject* object) {
-    // Qt delivers a press to the widget under the pointer first, so each descendant widget is
-    // filtered, and so are the widgets later added below it.
-    if (!object || !object->isWidgetType())
-        return;
-    object->installEventFilter(this);
-    for (QObject* child : object->children())
-        watchWidgets(child);
-}
-
-void Viewport3D::unwatchWidgets(QObject* object) {
-    if (!object || !object->isWidgetType())
-        return;
-    object->removeEventFilter(this);
-    for (QObject* child : object->children())
-        unwatchWidgets(child);
-}
-
 bool Viewport3D::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-    case QEvent::ChildPolished:
-        watchWidgets(static_cast<QChildEvent*>(event)->child());
-        break;
-    case QEvent::ChildRemoved:
-        unwatchWidgets(static_cast<QChildEvent*>(event)->child());
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && isAncestorOf(widget)) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (dispatchPress(*mouse, widget->mapTo(this, mouse->position())))
-                return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QOpenGLWidget::eventFilter(watched, event);
+    // The one rule for presses over the picture: the window system delivers a press to the
+    // widget under the pointer, so a widget drawn over the view (a child, or a sibling laid over
+    // it) would have it before the scene. Seen at the window, before any widget, a press on such
+    // a widget goes to the 3D object under it, if one takes presses, and no further. A press on
+    // the view itself reaches mousePressEvent as usual.
+    if (watched != m_pressWindow || (event->type() != QEvent::MouseButtonPress &&
+                                     event->type() != QEvent::MouseButtonDblClick))
+        return QOpenGLWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* top = window();
+    const QPointF inView = mapFrom(top, mouse->position());
+    if (!rect().contains(inView.toPoint()))
+        return false;
+    QWidget* receiver = top->childAt(mouse->position().toPoint());
+    if (!receiver || receiver == this)
+        return false;
+    // A second click in time reaches the window as a press and then a double-click event of its
+    // own: the press went to the object, and the double click, the same press, goes no further.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return pickAt(inView).has_value();
+    return dispatchPress(*mouse, inView);
 }

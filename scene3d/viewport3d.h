@@ -10,9 +10,10 @@
 // horizontal extent follows the widget's aspect ratio.
 //
 // Presses: a press is tested against the 3D objects before anything else, even when it lands on a
-// 2D child widget of the view (a toolbar drawn over the picture). The object picked (see picking.h)
-// emits Object3D::pressed and the press goes no further, whether anything listens or not. Only a
-// press that meets no 3D object taking presses reaches the child widget, or the view itself.
+// 2D widget drawn over the picture (a toolbar: a child of the view, or a sibling laid over it);
+// the window system's presses reach the window first, where the view sees them. The object picked
+// (see picking.h) emits Object3D::pressed and the press goes no further, whether anything listens
+// or not. Only a press that meets no 3D object taking presses reaches the widget, or the view.
 
 #include <QColor>
 #include <QOpenGLWidget>
@@ -30,6 +31,7 @@
 
 class Light;
 class QMouseEvent;
+class QWindow;
 class Renderer;
 
 class Viewport3D : public QOpenGLWidget {
@@ -100,8 +102,6 @@ protected:
 
 private:
     void releaseGL();
-    void watchWidgets(QObject* object);
-    void unwatchWidgets(QObject* object);
     // True when a 3D object took the press (whether or not it had a handler).
     bool dispatchPress(const QMouseEvent& event, QPointF widgetPos);
 
@@ -114,6 +114,6 @@ private:
     QString m_glError;
     quint64 m_framesDrawn = 0;
     bool m_inResize = false;
-    // Set when the view's window is shown on a Wayland session; see event().
-    bool m_redrawAfterFirstSwap = false;
+    // The window whose presses the view sees first; see eventFilter().
+    QPointer<QWindow> m_pressWindow;
 };

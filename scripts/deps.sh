@@ -2,8 +2,8 @@
 # Installs, with apt-get, whichever of the named package sets is missing. Fast when nothing is.
 #   scripts/deps.sh build      compiler, CMake, Ninja, Qt
 #   scripts/deps.sh runtime    what the program needs on a desktop
-#   scripts/deps.sh test       Xvfb, Weston, Mesa, PulseAudio, PipeWire and the tools the tests
-#                              drive them with
+#   scripts/deps.sh test       Xvfb, Weston, GNOME Shell, openbox, Orca, Mesa, PulseAudio,
+#                              PipeWire and the tools the tests drive them with
 #   scripts/deps.sh bench      the X extensions' headers the benchmarks' probe is built with
 set -euo pipefail
 
@@ -11,7 +11,8 @@ set -euo pipefail
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
 bench=(libxdamage-dev libxtst-dev)
-test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14)
+test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
+  gnome-shell openbox orca python3-pyatspi)
 
 wanted=()
 for set in "$@"; do

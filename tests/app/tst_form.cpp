@@ -208,7 +208,8 @@ void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
         QTest::mouseClick(view(), Qt::LeftButton, {}, p);
         QVERIFY2(!roller().isRolling(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
-    QTest::mouseClick(window().toolBar(), Qt::LeftButton, {}, QPoint(200, 24));
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                      window().toolBar()->mapTo(&window(), QPoint(200, 24)));
     QVERIFY(!roller().isRolling());
     QCOMPARE(roller().face(), 0);
 }
@@ -228,8 +229,10 @@ void TestForm::pressOnThePressPipDoesNothing() {
 void TestForm::lowWindowSendsBarPressToDie() {
     window().resize(400, 100);
     QTRY_COMPARE(view()->height(), 100);
-    // The die now lies under the bar: a press on the bar reaches the die first.
-    QTest::mouseClick(window().toolBar(), Qt::LeftButton, {}, QPoint(200, 30));
+    // The die now lies under the bar: a press on the bar reaches the die first. Through the
+    // window, as the window system delivers it.
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                      window().toolBar()->mapTo(&window(), QPoint(200, 30)));
     QVERIFY(roller().isRolling());
 }
 

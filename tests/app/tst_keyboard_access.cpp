@@ -8,6 +8,7 @@
 
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/toolbar.h"
 #include "die/diemodel.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void init();
     void cleanup() { m_fixture.reset(); }
     void controlsExposeNameRoleAndState();
+    void treeHasTheControlsBesideTheDie();
     void tabOrderEndsOnTheDie();
     void rollKeys_data();
     void rollKeys();
@@ -89,6 +91,31 @@ void TestKeyboardAccess::controlsExposeNameRoleAndState() {
     QVERIFY(die->state().focusable);
     QVERIFY(die->actionInterface());
     QCOMPARE(die->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    // Before any roll it names the face the picture shows.
+    QCOMPARE(die->text(QAccessible::Description),
+             QStringLiteral("Showing %1").arg(MainWindow::kFaceAtStart));
+}
+
+// What a screen reader walks: a frame named after the program holding the die and, beside it,
+// the tool bar with SOUND and CLOSE; the die holds nothing.
+void TestKeyboardAccess::treeHasTheControlsBesideTheDie() {
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window());
+    QVERIFY(frame);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Zarvel"));
+    QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
+    QCOMPARE(die->childCount(), 0);
+    QCOMPARE(die->parent()->object(), &window());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window().toolBar());
+    QCOMPARE(bar->role(), QAccessible::ToolBar);
+    QCOMPARE(bar->parent()->object(), &window());
+    QCOMPARE(frame->indexOfChild(die) >= 0, true);
+    QCOMPARE(frame->indexOfChild(bar) >= 0, true);
+    for (QWidget* control : {static_cast<QWidget*>(window().soundCheck()),
+                             static_cast<QWidget*>(window().closeButton())}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+        QCOMPARE(iface->parent()->object(), static_cast<QObject*>(window().toolBar()));
+    }
 }
 
 void TestKeyboardAccess::tabOrderEndsOnTheDie() {
@@ -193,9 +220,17 @@ void TestKeyboardAccess::landingIsAnnounced() {
     m_fixture->landRoll();
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QCOMPARE(die->text(QAccessible::Description), QStringLiteral("Showing %1").arg(n));
-    const auto announced = std::count(g_events.begin(), g_events.end(),
-                                      std::pair<QObject*, QAccessible::Event>(view(), QAccessible::DescriptionChanged));
-    QCOMPARE(announced, 1);
+    const auto count = [](QObject* object, QAccessible::Event type) {
+        return std::count(g_events.begin(), g_events.end(),
+                          std::pair<QObject*, QAccessible::Event>(object, type));
+    };
+    QCOMPARE(count(view(), QAccessible::DescriptionChanged), 1);
+    // What Orca speaks: the notice appearing, once, named with the face.
+    QWidget* notice = window().resultNotice();
+    QCOMPARE(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+             QStringLiteral("Showing %1").arg(n));
+    QCOMPARE(count(notice, QAccessible::ObjectShow), 1);
 }
 
 ZARVEL_TEST_MAIN(TestKeyboardAccess, QApplication)

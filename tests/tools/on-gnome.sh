@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs a command as a client of a private headless GNOME Shell 43 session, as GNOME gives its
+# native Wayland programs: WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME
+# and a session bus of its own, with private XDG_RUNTIME_DIR, HOME and XDG_CACHE_HOME. Without
+# XWayland: with it, as root in a container, GNOME Shell stopped answering D-Bus within seconds,
+# and no test here needs it. Ends everything it started, by process id, and exits with the
+# command's status. Skips (77) when gnome-shell is not installed.
+#   on-gnome.sh COMMAND [ARGS...]
+set -uo pipefail
+if ! command -v gnome-shell >/dev/null; then
+  echo "gnome-shell is not installed (scripts/deps.sh test installs it)"
+  exit 77
+fi
+state=$(mktemp -d /tmp/zarvel-gnome.XXXXXX)
+pids=()
+stop() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null && { timeout 5 tail --pid="$pid" -f /dev/null || kill -9 "$pid"; }
+  done 2>/dev/null
+  rm -rf "$state"
+}
+trap stop EXIT
+trap 'exit 143' TERM INT
+mkdir -m 0700 "$state/run" && mkdir "$state/home" "$state/cache"
+export XDG_RUNTIME_DIR=$state/run HOME=$state/home XDG_CACHE_HOME=$state/cache
+export XDG_CONFIG_HOME=$state/home/.config XDG_DATA_HOME=$state/home/.local/share
+# GNOME Shell asks logind on the system bus: a private one, never the machine's.
+for bus in sysbus bus; do
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$state/$bus" >/dev/null 2>&1 &
+  pids+=($!)
+done
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$state/sysbus DBUS_SESSION_BUS_ADDRESS=unix:path=$state/bus
+for _ in $(seq 50); do [ -S "$state/bus" ] && [ -S "$state/sysbus" ] && break; sleep 0.1; done
+
+display=wayland-gnome
+gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x1024 --wayland-display=$display \
+  >"$state/shell.log" 2>&1 &
+pids+=($!)
+shell=$!
+started=
+for _ in $(seq 300); do
+  kill -0 $shell 2>/dev/null || break
+  if gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell \
+       -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; then
+    started=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$started" ]; then
+  echo "on-gnome.sh: GNOME Shell did not start:" >&2
+  tail -20 "$state/shell.log" >&2
+  exit 1
+fi
+# It starts in the overview; a user's first window is shown on the desktop.
+gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell \
+  -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
+unset DISPLAY
+export WAYLAND_DISPLAY=$display XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+unset QT_QPA_PLATFORM
+export ZARVEL_GNOME_SHELL_LOG=$state/shell.log
+"$@"
