@@ -94,12 +94,14 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     struct Roll {
         qint64 pressedMs = -1, landedMs = -1;
         int value = 0;
+        qint64 landedOnDriverMs = -1; // the driver starts with the roll: the roll's own time
     };
     std::vector<Roll> rolls;
     // Connected after the window's own handler, so the tone has started when this runs.
     connect(&roller, &DieRoller::landed, this, [&](int face) {
         QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
         rolls.back().landedMs = clock.elapsed();
+        rolls.back().landedOnDriverMs = animationClock.elapsed();
         QCOMPARE(face, rolls.back().value);
         QCOMPARE(roller.face(), face);
         QVERIFY(window.toneTimer()->isActive());
@@ -147,10 +149,18 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
 
     // A full second per roll: the presses during one neither restarted nor shortened it.
     QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
+    // On the program's own clock, which every animation runs on, each roll lasts its full
+    // duration. That clock reads one interval ahead from its start (TickAnimationDriver::start),
+    // so on the real clock a roll may take that much less; a restarted roll takes a second more.
+    const qint64 rollMs = DieRoller::kRollDuration.count();
     for (const Roll& roll : rolls) {
         QVERIFY(roll.landedMs > 0);
+        QVERIFY2(roll.landedOnDriverMs >= rollMs,
+                 qPrintable(QStringLiteral("a roll ended %1 ms into its animations")
+                                .arg(roll.landedOnDriverMs)));
         const qint64 took = roll.landedMs - roll.pressedMs;
-        QVERIFY2(took >= 1000 && took < 1600, qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
+        QVERIFY2(took >= rollMs - TickAnimationDriver::kInterval.count() && took < rollMs + 600,
+                 qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
     }
 
     // One tone per landing, in order, each the landed value's note for half a second. Landings
