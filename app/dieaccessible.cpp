@@ -1,6 +1,6 @@
-#include "dieaccessible.h"
+#include "app/dieaccessible.h"
 
-#include "dieroller.h"
+#include "roll/dieroller.h"
 
 #include <QPointer>
 #include <QWidget>

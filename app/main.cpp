@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "animationdriver.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "viewport3d.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "scene3d/animationdriver.h"
+#include "scene3d/viewport3d.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -6,13 +6,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dieaccessible.h"
-#include "dieroller.h"
-#include "toneplayer.h"
-#include "toneresource.h"
-#include "toolbar.h"
-#include "viewport3d.h"
-#include "viewsettings.h"
+#include "app/dieaccessible.h"
+#include "app/toolbar.h"
+#include "die/viewsettings.h"
+#include "roll/dieroller.h"
+#include "scene3d/viewport3d.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
 
 namespace {
 

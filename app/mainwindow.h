@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "diemodel.h"
+#include "die/diemodel.h"
 
 class DieRoller;
 class Light;

@@ -1,4 +1,4 @@
-#include "toolbar.h"
+#include "app/toolbar.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "children.h"
+#include "bench/children.h"
 
 #include <cstdio>
 #include <cstdlib>

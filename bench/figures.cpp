@@ -1,6 +1,6 @@
-#include "figures.h"
+#include "bench/figures.h"
 
-#include "children.h"
+#include "bench/children.h"
 
 #include <algorithm>
 #include <cstdio>

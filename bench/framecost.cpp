@@ -24,10 +24,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "animationdriver.h"
-#include "dieroller.h"
-#include "mainwindow.h"
-#include "viewport3d.h"
+#include "app/mainwindow.h"
+#include "roll/dieroller.h"
+#include "scene3d/animationdriver.h"
+#include "scene3d/viewport3d.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "bench/pictures.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -19,9 +19,9 @@
 //   zarvel_probe table FILE
 //       Reads the session lines collected in FILE (each prefixed with round=, prog= and cache=)
 //       and prints medians, spreads and ratios to the floor measured in the same round.
-#include "children.h"
-#include "figures.h"
-#include "session.h"
+#include "bench/children.h"
+#include "bench/figures.h"
+#include "bench/session.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "procstats.h"
+#include "bench/procstats.h"
 
 #include <cstdlib>
 #include <cstring>

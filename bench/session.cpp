@@ -1,10 +1,10 @@
-#include "session.h"
+#include "bench/session.h"
 
-#include "children.h"
-#include "monotonic.h"
-#include "procstats.h"
-#include "sinkmonitor.h"
-#include "xscreen.h"
+#include "bench/children.h"
+#include "bench/monotonic.h"
+#include "bench/procstats.h"
+#include "bench/sinkmonitor.h"
+#include "bench/xscreen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // drawing continuously or rolling, and print every figure on one line of key=value pairs (times
 // in ms, memory in kiB).
 
-#include "pictures.h"
+#include "bench/pictures.h"
 
 #include <string>
 #include <vector>

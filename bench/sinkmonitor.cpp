@@ -1,7 +1,7 @@
-#include "sinkmonitor.h"
+#include "bench/sinkmonitor.h"
 
-#include "children.h"
-#include "monotonic.h"
+#include "bench/children.h"
+#include "bench/monotonic.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,11 +13,11 @@
 //
 // The server is the one PULSE_SERVER names (bench/run.sh and scripts/servers.sh start private
 // ones). Load the machine from outside to see how the player holds up when the cores are busy.
-#include "monitorrecorder.h"
-#include "toneanalysis.h"
-#include "toneclip.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneclip.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/toneanalysis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

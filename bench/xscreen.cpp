@@ -1,7 +1,7 @@
-#include "xscreen.h"
+#include "bench/xscreen.h"
 
-#include "children.h"
-#include "monotonic.h"
+#include "bench/children.h"
+#include "bench/monotonic.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -2,7 +2,7 @@
 // The program's window as the X server shows it: found by its _NET_WM_PID, watched with the Damage
 // extension (one report is one frame presented), read with XGetImage and clicked with XTest.
 
-#include "pictures.h"
+#include "bench/pictures.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>

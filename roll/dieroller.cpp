@@ -1,10 +1,10 @@
-#include "dieroller.h"
+#include "roll/dieroller.h"
 
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>
 
-#include "angleanimation.h"
-#include "faceangles.h"
+#include "roll/faceangles.h"
+#include "scene3d/angleanimation.h"
 
 namespace {
 

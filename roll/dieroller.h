@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "random.h"
+#include "roll/random.h"
 
 class AngleAnimation;
 class Object3D;

@@ -8,20 +8,20 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "angleanimation.h"
-#include "diemodel.h"
-#include "dieimage.h"
-#include "dieroller.h"
-#include "light.h"
-#include "material.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "seeds.h"
-#include "testmain.h"
-#include "toneplayer.h"
-#include "toolbar.h"
-#include "viewport3d.h"
-#include "windowfixture.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "app/toolbar.h"
+#include "die/diemodel.h"
+#include "roll/dieroller.h"
+#include "scene3d/angleanimation.h"
+#include "scene3d/light.h"
+#include "scene3d/material.h"
+#include "scene3d/viewport3d.h"
+#include "sound/toneplayer.h"
+#include "tests/support/dieimage.h"
+#include "tests/support/seeds.h"
+#include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 

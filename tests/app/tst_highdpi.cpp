@@ -6,13 +6,13 @@
 #include <QCheckBox>
 #include <QScreen>
 
-#include "animationdriver.h"
-#include "dieimage.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "toolbar.h"
-#include "viewport3d.h"
-#include "viewsettings.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "app/toolbar.h"
+#include "die/viewsettings.h"
+#include "scene3d/animationdriver.h"
+#include "scene3d/viewport3d.h"
+#include "tests/support/dieimage.h"
 
 namespace {
 

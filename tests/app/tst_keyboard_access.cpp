@@ -6,13 +6,13 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "diemodel.h"
-#include "dieroller.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "testmain.h"
-#include "viewport3d.h"
-#include "windowfixture.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "die/diemodel.h"
+#include "roll/dieroller.h"
+#include "scene3d/viewport3d.h"
+#include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 

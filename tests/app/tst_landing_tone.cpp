@@ -6,16 +6,16 @@
 #include <QCheckBox>
 #include <QTimer>
 
-#include "dieroller.h"
-#include "mainwindow.h"
-#include "monitorrecorder.h"
-#include "platform.h"
-#include "seeds.h"
-#include "testmain.h"
-#include "toneanalysis.h"
-#include "toneclip.h"
-#include "viewport3d.h"
-#include "windowfixture.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "roll/dieroller.h"
+#include "scene3d/viewport3d.h"
+#include "sound/toneclip.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/seeds.h"
+#include "tests/support/testmain.h"
+#include "tests/support/toneanalysis.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;

@@ -4,8 +4,8 @@
 
 #include <QProcess>
 
-#include "mainwindow.h"
-#include "program.h"
+#include "app/mainwindow.h"
+#include "tests/support/program.h"
 
 using namespace std::chrono_literals;
 

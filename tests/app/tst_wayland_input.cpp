@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "dieroller.h"
-#include "viewport3d.h"
-#include "windowfixture.h"
+#include "roll/dieroller.h"
+#include "scene3d/viewport3d.h"
+#include "tests/support/windowfixture.h"
 
 class TestWaylandInput : public QObject {
     Q_OBJECT

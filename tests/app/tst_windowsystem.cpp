@@ -2,7 +2,7 @@
 // any Wayland session, XWayland only as Qt's fallback, and never against the user's own choice.
 #include <QtTest>
 
-#include "platform.h"
+#include "app/platform.h"
 
 class TestWindowSystem : public QObject {
     Q_OBJECT

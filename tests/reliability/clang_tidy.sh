@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy, configured by the checked-in .clang-tidy, over the program's own sources (app,
-# roll, scene, sound, framework) as the build compiles them, and fails on any finding.
+# roll, die, sound, scene3d) as the build compiles them, and fails on any finding.
 #   clang_tidy.sh SOURCE_DIR BUILD_DIR
 # A source is checked again only when it, its compile command, any header of those folders or the
 # configuration changed since it last came out clean: the stamps live in the build folder.
@@ -15,7 +15,7 @@ if [ -z "$tidy" ]; then
 fi
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build"; exit 1; }
 
-layers=(app roll scene sound framework)
+layers=(app roll die sound scene3d)
 stamps=$build/clang-tidy-clean
 mkdir -p "$stamps"
 headers=()

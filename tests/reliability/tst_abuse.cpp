@@ -7,17 +7,17 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "animationdriver.h"
-#include "dieroller.h"
-#include "mainwindow.h"
-#include "monitorrecorder.h"
-#include "platform.h"
-#include "pulseserver.h"
-#include "testmain.h"
-#include "toneanalysis.h"
-#include "toneclip.h"
-#include "toneplayer.h"
-#include "viewport3d.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "roll/dieroller.h"
+#include "scene3d/animationdriver.h"
+#include "scene3d/viewport3d.h"
+#include "sound/toneclip.h"
+#include "sound/toneplayer.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/pulseserver.h"
+#include "tests/support/testmain.h"
+#include "tests/support/toneanalysis.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;

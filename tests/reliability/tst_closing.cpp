@@ -8,10 +8,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "monitorrecorder.h"
-#include "program.h"
-#include "pulseserver.h"
-#include "toneanalysis.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/program.h"
+#include "tests/support/pulseserver.h"
+#include "tests/support/toneanalysis.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;

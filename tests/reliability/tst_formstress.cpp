@@ -7,15 +7,15 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include "diemodel.h"
-#include "dieimage.h"
-#include "dieroller.h"
-#include "heap.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "testmain.h"
-#include "viewport3d.h"
-#include "windowfixture.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "die/diemodel.h"
+#include "roll/dieroller.h"
+#include "scene3d/viewport3d.h"
+#include "tests/support/dieimage.h"
+#include "tests/support/heap.h"
+#include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@
 
 #include <QFile>
 
-#include "program.h"
+#include "tests/support/program.h"
 
 using namespace std::chrono_literals;
 

@@ -5,9 +5,9 @@
 
 #include <QTemporaryDir>
 
-#include "landing.h"
-#include "program.h"
-#include "pulseserver.h"
+#include "tests/support/landing.h"
+#include "tests/support/program.h"
+#include "tests/support/pulseserver.h"
 
 using namespace std::chrono_literals;
 

@@ -6,11 +6,11 @@
 
 #include <QParallelAnimationGroup>
 
-#include "angleanimation.h"
-#include "animationdriver.h"
-#include "dieroller.h"
-#include "faceangles.h"
-#include "random.h"
+#include "roll/dieroller.h"
+#include "roll/faceangles.h"
+#include "roll/random.h"
+#include "scene3d/angleanimation.h"
+#include "scene3d/animationdriver.h"
 
 using namespace std::chrono_literals;
 

@@ -1,7 +1,7 @@
 // The stream the sink pulls: looping, the fade on stop and between tones, silence, and the lead-in.
 // Tiny clips at 1000 frames/s with a 5 ms fade, so a fade is five frames whose values are known.
-#include "loopdevice.h"
-#include "wavbuilder.h"
+#include "sound/loopdevice.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QtTest>
 

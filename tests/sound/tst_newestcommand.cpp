@@ -5,7 +5,7 @@
 #include <QSemaphore>
 #include <QThread>
 
-#include "newestcommand.h"
+#include "sound/newestcommand.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Reading WAV images: what the player accepts, and what it refuses with a reason.
-#include "pcm16wav.h"
-#include "toneclip.h"
-#include "toneplayer.h"
-#include "wavbuilder.h"
+#include "sound/pcm16wav.h"
+#include "sound/toneclip.h"
+#include "sound/toneplayer.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QRegularExpression>
 #include <QtTest>

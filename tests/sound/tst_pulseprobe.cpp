@@ -1,6 +1,6 @@
 // The check for a sound server made before Qt's audio engine is started: it must say None only
 // when the client library would surely find nothing, since None keeps Qt from trying at all.
-#include "pulseprobe.h"
+#include "sound/pulseprobe.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/
 // and the embedded resources the program loads them from.
-#include "toneclip.h"
-#include "toneresource.h"
+#include "sound/toneclip.h"
+#include "sound/toneresource.h"
 
 #include <QCryptographicHash>
 #include <QFile>

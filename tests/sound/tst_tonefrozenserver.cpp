@@ -2,11 +2,11 @@
 // and the player's destruction return while it is frozen, and once it runs again the abandoned
 // audio thread ends by itself and a new player sounds. A stream the server stopped taking in the
 // middle of a tone is given up, and the next tone sounds on a new one. Uses a server of its own.
-#include "listen.h"
-#include "pulseserver.h"
-#include "testmain.h"
-#include "toneoutput.h"
-#include "toneplayer.h"
+#include "sound/toneoutput.h"
+#include "sound/toneplayer.h"
+#include "tests/support/listen.h"
+#include "tests/support/pulseserver.h"
+#include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>

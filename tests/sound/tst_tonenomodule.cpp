@@ -2,9 +2,9 @@
 // no sound server: Play and Stop return, nothing hangs or crashes, one warning in all. This test
 // is built with no run path, so the module is not found. Also shows that the sound library
 // itself brings no Qt Multimedia into a program.
-#include "testmain.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/testmain.h"
 
 #include <QFile>
 #include <QtTest>

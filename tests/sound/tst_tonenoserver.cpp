@@ -1,8 +1,8 @@
 // With no sound server the program runs on silently: Play and Stop return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
-#include "testmain.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/testmain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,12 +3,12 @@
 // the silence after Stop, and a second tone with nothing of the first in it.
 //
 // Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
-#include "monitorrecorder.h"
-#include "testmain.h"
-#include "toneanalysis.h"
-#include "toneclip.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneclip.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/testmain.h"
+#include "tests/support/toneanalysis.h"
 
 #include <QTimer>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // A sound server that goes away and comes back soon is used again: after it restarts, a later
 // Play sounds. Uses a server of its own, restarted on the same socket.
-#include "listen.h"
-#include "pulseserver.h"
-#include "testmain.h"
+#include "tests/support/listen.h"
+#include "tests/support/pulseserver.h"
+#include "tests/support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

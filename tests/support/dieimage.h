@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "camera.h"
-#include "diemodel.h"
-#include "meshes.h"
-#include "viewsettings.h"
+#include "die/diemodel.h"
+#include "die/viewsettings.h"
+#include "scene3d/camera.h"
+#include "scene3d/meshes.h"
 
 namespace dieimage {
 

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "diemodel.h"
-#include "viewport3d.h"
-#include "viewsettings.h"
+#include "die/diemodel.h"
+#include "die/viewsettings.h"
+#include "scene3d/viewport3d.h"
 
 inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
     auto view = std::make_unique<Viewport3D>();

@@ -2,10 +2,10 @@
 // Plays one tone for 300 ms and records it from `sink`: the pitch heard, or 0 for silence.
 // For tests that only ask whether the player sounds at all.
 
-#include "monitorrecorder.h"
-#include "toneanalysis.h"
-#include "toneplayer.h"
-#include "toneresource.h"
+#include "sound/toneplayer.h"
+#include "sound/toneresource.h"
+#include "tests/support/monitorrecorder.h"
+#include "tests/support/toneanalysis.h"
 
 #include <QString>
 #include <QtTest>

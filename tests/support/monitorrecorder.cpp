@@ -1,4 +1,4 @@
-#include "monitorrecorder.h"
+#include "tests/support/monitorrecorder.h"
 
 #include <QDeadlineTimer>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "pulseserver.h"
+#include "tests/support/pulseserver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "random.h"
+#include "roll/random.h"
 
 inline std::uint64_t seedForFirstFace(int value) {
     for (std::uint64_t seed = 0;; ++seed) {

@@ -4,7 +4,7 @@
 // engine teardown at exit, which can abort inside libpulse (see platform.h), never fails a test
 // that passed. `Application` is the application class the test needs.
 
-#include "platform.h"
+#include "app/platform.h"
 
 #include <QtTest>
 

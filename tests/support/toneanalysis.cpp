@@ -1,4 +1,4 @@
-#include "toneanalysis.h"
+#include "tests/support/toneanalysis.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <memory>
 
-#include "animationdriver.h"
-#include "dieroller.h"
-#include "mainwindow.h"
+#include "app/mainwindow.h"
+#include "roll/dieroller.h"
+#include "scene3d/animationdriver.h"
 
 class WindowFixture {
 public:

@@ -1,0 +1,385 @@
+#include "scene3d/renderer.h"
+
+#include <QOpenGLBuffer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QOpenGLVertexArrayObject>
+#include <QVector2D>
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "scene3d/camera.h"
+#include "scene3d/light.h"
+#include "scene3d/meshes.h"
+#include "scene3d/meshocclusion.h"
+
+// Q_INIT_RESOURCE must be used outside any namespace; the shaders live in a static library, whose
+// resource initialiser the linker would otherwise drop.
+static void initShaderResources() { Q_INIT_RESOURCE(shaders); }
+
+namespace {
+
+const QString kVertexShader = QStringLiteral(":/zarvel/shaders/lit.vert");
+const QString kFragmentShader = QStringLiteral(":/zarvel/shaders/lit.frag");
+
+// Attribute slots, as the vertex shader declares them.
+constexpr int kPositionAttribute = 0;
+constexpr int kNormalAttribute = 1;
+constexpr int kVec3 = 3;
+
+static_assert(sizeof(MeshVertex) == 2 * kVec3 * sizeof(float),
+              "the vertex buffer layout assumes two packed vec3 per vertex");
+
+// A mesh without a material (or whose material was deleted) draws with the material's defaults.
+const Material& defaultMaterial() {
+    static const Material material;
+    return material;
+}
+
+QVector3D rgb(const QColor& c) {
+    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+            static_cast<float>(c.blueF())};
+}
+
+QVector4D rgba(const QColor& c) {
+    return {rgb(c), static_cast<float>(c.alphaF())};
+}
+
+} // namespace
+
+struct Renderer::GpuMesh {
+    // Holds the data alive so that its address, the key of the upload cache, is never reused.
+    std::shared_ptr<const MeshData> data;
+    QOpenGLVertexArrayObject vao;
+    QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+    int indexCount = 0;
+};
+
+// The pixels a set of points in clip space can reach: the smallest rectangle holding them, one
+// pixel wider on each side for the rounding of positions; the whole viewport once a point lies
+// behind the eye, where projecting it says nothing.
+struct Renderer::Reach {
+    explicit Reach(QRect viewport) : viewport(viewport) {}
+
+    void add(const QVector4D& clip) {
+        if (unbounded)
+            return;
+        if (clip.w() <= 0) {
+            unbounded = true;
+            return;
+        }
+        const float x =
+            float(viewport.x()) + (clip.x() / clip.w() + 1) * 0.5f * float(viewport.width());
+        const float y =
+            float(viewport.y()) + (clip.y() / clip.w() + 1) * 0.5f * float(viewport.height());
+        low = {std::min(low.x(), x), std::min(low.y(), y)};
+        high = {std::max(high.x(), x), std::max(high.y(), y)};
+    }
+
+    QRect pixels() const {
+        if (unbounded)
+            return viewport;
+        if (low.x() > high.x())
+            return {};
+        return {QPoint(int(std::floor(low.x())) - 1, int(std::floor(low.y())) - 1),
+                QPoint(int(std::ceil(high.x())) + 1, int(std::ceil(high.y())) + 1)};
+    }
+
+    QRect viewport;
+    QVector2D low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    QVector2D high{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    bool unbounded = false;
+};
+
+struct Renderer::Multisampled {
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    QSize size;
+    int samples = 0;
+};
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    Q_ASSERT_X(!m_program && m_meshes.empty() && !m_multisampled, "Renderer",
+               "destroyed holding GL objects: Release() was not called with its context current");
+}
+
+bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
+    release();
+    const auto fail = [whyNot](const QString& why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
+    const QSurfaceFormat format = context->format();
+    if (format.version() < qMakePair(3, 3) || format.profile() != QSurfaceFormat::CoreProfile) {
+        return fail(QStringLiteral("the context is OpenGL %1.%2 %3, not 3.3 core")
+                        .arg(format.majorVersion())
+                        .arg(format.minorVersion())
+                        .arg(format.profile() == QSurfaceFormat::CoreProfile
+                                 ? QStringLiteral("core")
+                                 : QStringLiteral("compatibility")));
+    }
+    auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
+    if (!gl || !gl->initializeOpenGLFunctions())
+        return fail(QStringLiteral("the OpenGL 3.3 core functions could not be resolved"));
+
+    initShaderResources();
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
+        !program->link()) {
+        return fail(QStringLiteral("the shaders do not build: ") + program->log());
+    }
+    const auto at = [&program](const char* name) { return program->uniformLocation(name); };
+    m_uniforms.model = at("uModel");
+    m_uniforms.normalMatrix = at("uNormalMatrix");
+    m_uniforms.viewProjection = at("uViewProjection");
+    m_uniforms.eyePosition = at("uEyePosition");
+    m_uniforms.ambientLight = at("uAmbientLight");
+    m_uniforms.lightEnabled = at("uLightEnabled");
+    m_uniforms.lightDirection = at("uLightDirection");
+    m_uniforms.lightColor = at("uLightColor");
+    m_uniforms.diffuse = at("uDiffuse");
+    m_uniforms.ambient = at("uAmbient");
+    m_uniforms.specular = at("uSpecular");
+    m_uniforms.emissive = at("uEmissive");
+    m_uniforms.shininess = at("uShininess");
+
+    m_gl = gl;
+    m_program = std::move(program);
+    return true;
+}
+
+void Renderer::release() {
+    releaseMultisampled();
+    // Destroying the Qt wrappers deletes their GL objects in the current context.
+    m_meshes.clear();
+    m_program.reset();
+    m_gl = nullptr;
+}
+
+void Renderer::render(Object3D* root, const Camera& camera, const QColor& background,
+                       QSize viewSize) {
+    if (!ready() || viewSize.isEmpty())
+        return;
+    GLint target = 0;
+    m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    GLint viewport[4] = {};
+    m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    const QRect pixels(viewport[0], viewport[1], viewport[2], viewport[3]);
+    m_gl->glClearColor(
+        static_cast<float>(background.redF()), static_cast<float>(background.greenF()),
+        static_cast<float>(background.blueF()), static_cast<float>(background.alphaF()));
+    m_gl->glClearDepth(1.0);
+
+    Multisampled* samples =
+        root && m_samples > 0 ? multisampled(QSize(pixels.right() + 1, pixels.bottom() + 1))
+                              : nullptr;
+    const float aspect =
+        static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
+    m_viewProjection = camera.projectionMatrix(aspect) * camera.viewMatrix();
+    QRect reach = pixels;
+    if (samples) {
+        Reach meshes(pixels);
+        reachTree(root, meshes);
+        reach = meshes.pixels() & pixels;
+        // Nothing is drawn outside the reach, and nothing there is resolved: its samples may
+        // keep an older frame's.
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, samples->framebuffer);
+        m_gl->glEnable(GL_SCISSOR_TEST);
+        m_gl->glScissor(reach.x(), reach.y(), reach.width(), reach.height());
+    } else {
+        // Also when the multisampled framebuffer could not be made: it unbound the target.
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    }
+    m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (root)
+        drawScene(root, camera);
+    if (!samples)
+        return;
+
+    m_gl->glDisable(GL_SCISSOR_TEST);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!reach.isEmpty()) {
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, samples->framebuffer);
+        const GLint x0 = reach.left(), y0 = reach.top(), x1 = reach.right() + 1,
+                    y1 = reach.bottom() + 1;
+        m_gl->glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+}
+
+void Renderer::drawScene(Object3D* root, const Camera& camera) {
+    m_gl->glEnable(GL_DEPTH_TEST);
+    m_gl->glDepthFunc(GL_LESS);
+    // Meshes are closed and wound counter-clockwise seen from outside; the camera's turn into
+    // GL's eye frame keeps that winding on screen.
+    m_gl->glEnable(GL_CULL_FACE);
+    m_gl->glCullFace(GL_BACK);
+
+    m_program->bind();
+    m_program->setUniformValue(m_uniforms.viewProjection, m_viewProjection);
+    m_program->setUniformValue(m_uniforms.eyePosition, camera.eyePosition());
+    m_program->setUniformValue(m_uniforms.ambientLight, kAmbientLight);
+    const Light* light = findFirstLight(root);
+    m_program->setUniformValue(m_uniforms.lightEnabled, light != nullptr);
+    if (light) {
+        m_program->setUniformValue(m_uniforms.lightDirection, light->worldDirection());
+        m_program->setUniformValue(m_uniforms.lightColor, rgb(light->color()));
+    }
+    m_eye = camera.eyePosition();
+    m_meshesDrawn = 0;
+    drawTree(root, nullptr);
+    m_program->release();
+    m_gl->glFrontFace(GL_CCW);
+}
+
+void Renderer::reachTree(Object3D* node, Reach& reach) {
+    if (const MeshNode* mesh = node->asMesh()) {
+        // A unit mesh lies inside its unit box (see mesh.h), and a box wholly in front of the eye
+        // projects inside the bounds of its projected corners.
+        const QMatrix4x4 toClip = m_viewProjection * mesh->meshMatrix();
+        for (const QVector3D& corner : unitBoxCorners())
+            reach.add(toClip * QVector4D(corner, 1));
+    }
+    for (Object3D* child : node->children3D())
+        reachTree(child, reach);
+}
+
+void Renderer::drawTree(Object3D* node, const MeshNode* occluder) {
+    if (const MeshNode* mesh = node->asMesh()) {
+        // The occluder is drawn before what it hides is tested, and only a drawn mesh hides.
+        const bool hidden = m_skipsHidden && occluder &&
+                            hiddenBehindFlatFace(*occluder->data(), occluder->meshMatrix(),
+                                                 mesh->meshMatrix(), m_eye);
+        if (!hidden) {
+            drawMesh(*mesh);
+            ++m_meshesDrawn;
+            if (!mesh->data()->flatFaces.empty())
+                occluder = mesh;
+        }
+    }
+    for (Object3D* child : node->children3D())
+        drawTree(child, occluder);
+}
+
+void Renderer::drawMesh(const MeshNode& mesh) {
+    GpuMesh& gpu = gpuMesh(mesh);
+    const QMatrix4x4 model = mesh.meshMatrix();
+    const Material* own = mesh.material();
+    const Material& material = own ? *own : defaultMaterial();
+    m_program->setUniformValue(m_uniforms.model, model);
+    m_program->setUniformValue(m_uniforms.normalMatrix, model.normalMatrix());
+    m_program->setUniformValue(m_uniforms.diffuse, rgb(material.diffuse()));
+    m_program->setUniformValue(m_uniforms.ambient, rgb(material.ambient()));
+    m_program->setUniformValue(m_uniforms.specular, rgb(material.specular()));
+    m_program->setUniformValue(m_uniforms.emissive, rgba(material.emissive()));
+    m_program->setUniformValue(m_uniforms.shininess, material.shininess());
+    // A mirroring placement turns the outward winding inside out.
+    m_gl->glFrontFace(model.determinant() < 0 ? GL_CW : GL_CCW);
+    gpu.vao.bind();
+    m_gl->glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    gpu.vao.release();
+}
+
+Renderer::GpuMesh& Renderer::gpuMesh(const MeshNode& mesh) {
+    const std::shared_ptr<const MeshData>& data = mesh.data();
+    auto& slot = m_meshes[data.get()];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<GpuMesh>();
+    GpuMesh& gpu = *slot;
+    gpu.data = data;
+    gpu.indexCount = static_cast<int>(data->indices.size());
+    gpu.vao.create();
+    gpu.vao.bind();
+    gpu.vertices.create();
+    gpu.vertices.bind();
+    gpu.vertices.allocate(data->vertices.data(),
+                          static_cast<int>(data->vertices.size() * sizeof(MeshVertex)));
+    // The element buffer bound while the vertex array is bound becomes part of its state.
+    gpu.indices.create();
+    gpu.indices.bind();
+    gpu.indices.allocate(data->indices.data(),
+                         static_cast<int>(data->indices.size() * sizeof(uint32_t)));
+    m_gl->glEnableVertexAttribArray(kPositionAttribute);
+    m_gl->glVertexAttribPointer(kPositionAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    m_gl->glEnableVertexAttribArray(kNormalAttribute);
+    m_gl->glVertexAttribPointer(kNormalAttribute, kVec3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    gpu.vao.release();
+    gpu.vertices.release();
+    return gpu;
+}
+
+Renderer::Multisampled* Renderer::multisampled(QSize pixels) {
+    if (m_multisampled && m_multisampled->size == pixels && m_multisampled->samples == m_samples)
+        return m_multisampled.get();
+    releaseMultisampled();
+    auto made = std::make_unique<Multisampled>();
+    made->size = pixels;
+    made->samples = m_samples;
+    // The formats of a QOpenGLWidget's own multisampled framebuffer: 8-bit RGBA and 24-bit depth,
+    // so that what is drawn and resolved is the same to the bit.
+    const auto storage = [&](GLuint* buffer, GLenum format) {
+        m_gl->glGenRenderbuffers(1, buffer);
+        m_gl->glBindRenderbuffer(GL_RENDERBUFFER, *buffer);
+        m_gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, format, pixels.width(),
+                                               pixels.height());
+    };
+    storage(&made->colour, GL_RGBA8);
+    storage(&made->depth, GL_DEPTH_COMPONENT24);
+    m_gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_gl->glGenFramebuffers(1, &made->framebuffer);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer);
+    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                    made->colour);
+    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                    made->depth);
+    const GLenum status = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    m_multisampled = std::move(made);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        releaseMultisampled();
+        if (!m_multisampleWarned)
+            qWarning("Renderer: drawing without multisampling: a framebuffer of %d samples is "
+                     "incomplete (0x%x)", m_samples, status);
+        m_multisampleWarned = true;
+        return nullptr;
+    }
+    return m_multisampled.get();
+}
+
+void Renderer::releaseMultisampled() {
+    if (!m_multisampled)
+        return;
+    m_gl->glDeleteFramebuffers(1, &m_multisampled->framebuffer);
+    m_gl->glDeleteRenderbuffers(1, &m_multisampled->colour);
+    m_gl->glDeleteRenderbuffers(1, &m_multisampled->depth);
+    m_multisampled.reset();
+}
+
+int Renderer::drawingSamples() {
+    if (!m_gl)
+        return 0;
+    GLint samples = 0;
+    if (!m_multisampled) {
+        m_gl->glGetIntegerv(GL_SAMPLES, &samples);
+        return samples;
+    }
+    GLint bound = 0;
+    m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_multisampled->framebuffer);
+    m_gl->glGetIntegerv(GL_SAMPLES, &samples);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(bound));
+    return samples;
+}

@@ -1,0 +1,363 @@
+// The 3D view under a real display: its camera, what it draws, when it draws, and where presses go.
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "app/platform.h"
+#include "scene3d/light.h"
+#include "scene3d/meshes.h"
+#include "scene3d/viewport3d.h"
+
+namespace {
+
+constexpr QSize kViewSize{400, 500};
+constexpr QPoint kCentre{200, 250};
+constexpr QPoint kBackground{30, 470}; // well clear of the cube in the middle
+// The view has no defaults of its own worth testing; the test places its camera and picks its
+// background and samples.
+constexpr QRgb kBackgroundColour = 0xFFAFEEEE;
+constexpr float kCameraDistance = 20;
+constexpr float kCameraElevation = 20;
+constexpr int kSamples = 4;
+
+// The window the view fills; it sees the presses the view passes on.
+class Host : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        ++presses;
+        event->accept();
+    }
+};
+
+struct Press {
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void setUp(Viewport3D& view) {
+    view.setBackgroundColor(QColor::fromRgba(kBackgroundColour));
+    view.setCameraPlacement(kCameraDistance, kCameraElevation);
+    view.setSampleCount(kSamples);
+}
+
+} // namespace
+
+class TestViewport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Host> m_host;
+    Viewport3D* m_view = nullptr;
+    RoundCube* m_cube = nullptr;
+    std::vector<Press> m_presses;
+
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = {}) {
+        // Through the window system, so Qt itself picks the widget under the pointer.
+        QTest::mouseClick(m_host->windowHandle(), button, modifiers,
+                          m_view->mapTo(m_host.get(), at));
+    }
+
+    void waitForFrame() {
+        const quint64 before = m_view->framesDrawn();
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > before; }));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_host = std::make_unique<Host>();
+        m_host->resize(kViewSize);
+        m_view = new Viewport3D(m_host.get());
+        m_view->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*m_view);
+        new Light(m_view->root());
+        m_cube = new RoundCube(m_view->root());
+        m_cube->setSize({6, 6, 6});
+        m_cube->setTakesPresses(true);
+        m_presses.clear();
+        connect(m_cube, &Object3D::pressed, this,
+                [this](Qt::MouseButton button, Qt::MouseButtons buttons,
+                       Qt::KeyboardModifiers modifiers) {
+                    m_presses.push_back({button, buttons, modifiers});
+                });
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > 0; }));
+    }
+
+    void cleanup() { m_host.reset(); }
+    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+
+    void probeFindsCoreProfile() {
+        QString why = QStringLiteral("untouched");
+        QVERIFY2(Viewport3D::probeOpenGL(&why), qPrintable(why));
+        QCOMPARE(why, QStringLiteral("untouched"));
+        QVERIFY(m_view->glError().isEmpty());
+    }
+
+    // In world terms: the eye at (0, -6.840, -18.794) looking at the origin, 20 degrees above the
+    // horizontal plane; 45 degrees vertical field of view, the horizontal one following the view's
+    // 400 x 500 aspect.
+    void builtInCamera_data() {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<double>("degreesOffAxis");
+        QTest::addColumn<QVector3D>("towards");
+        const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
+        const QVector3D screenUp(0, -std::cos(elevation),
+                                 std::sin(elevation)); // (0, -0.940, 0.342)
+        QTest::newRow("centre") << QPointF(200, 250) << 0.0 << QVector3D();
+        QTest::newRow("top edge") << QPointF(200, 0) << 22.5 << screenUp;
+        QTest::newRow("bottom edge") << QPointF(200, 500) << 22.5 << -screenUp;
+        // atan(tan(22.5 degrees) * 400 / 500)
+        QTest::newRow("right edge") << QPointF(400, 250) << 18.3346 << QVector3D(1, 0, 0);
+        QTest::newRow("left edge") << QPointF(0, 250) << 18.3346 << QVector3D(-1, 0, 0);
+    }
+    void builtInCamera() {
+        QFETCH(QPointF, at);
+        QFETCH(double, degreesOffAxis);
+        QFETCH(QVector3D, towards);
+        const QVector3D eye(0, -6.840f, -18.794f);
+        const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
+        const QVector3D forward(0, std::sin(elevation), std::cos(elevation));
+        const Ray ray = m_view->pickRay(at);
+        QCOMPARE_LE((ray.origin - eye).length(), 2e-3f);
+        QCOMPARE_LE(std::abs(ray.direction.length() - 1), 1e-6f);
+        const double off = qRadiansToDegrees(
+            std::atan2(QVector3D::crossProduct(ray.direction, forward).length(),
+                       QVector3D::dotProduct(ray.direction, forward)));
+        QCOMPARE_LE(std::abs(off - degreesOffAxis), 0.01);
+        if (!towards.isNull()) {
+            const QVector3D sideways =
+                ray.direction - forward * QVector3D::dotProduct(ray.direction, forward);
+            QCOMPARE_GE(QVector3D::dotProduct(sideways.normalized(), towards), 0.999f);
+        }
+    }
+
+    void clearsToBackground() {
+        QImage image = m_view->grabFramebuffer();
+        QCOMPARE(image.size(), kViewSize * m_view->devicePixelRatio());
+        for (QPoint corner :
+             {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+              QPoint(image.width() - 1, image.height() - 1)})
+            QCOMPARE(image.pixel(corner), kBackgroundColour);
+        QVERIFY(image.pixel(kCentre) != kBackgroundColour);
+
+        m_view->setBackgroundColor(Qt::black);
+        image = m_view->grabFramebuffer();
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
+
+    // The view resolves only the pixels its meshes can reach. Wherever they are, the picture must
+    // be the one a resolve of the whole frame gives: QOpenGLWidget's own multisampling, which
+    // resolves every pixel, draws the reference.
+    void multisampledLikeWholeFrame_data() {
+        QTest::addColumn<QVector3D>("position");
+        QTest::addColumn<QVector3D>("size");
+        QTest::addColumn<float>("degreesAboutY");
+        QTest::addColumn<bool>("inSight");
+        const QVector3D cube(6, 6, 6);
+        QTest::newRow("in the middle") << QVector3D() << cube << 0.f << true;
+        QTest::newRow("turned, off centre") << QVector3D(1.5f, -2, 1) << cube << 37.f << true;
+        QTest::newRow("across the right edge") << QVector3D(7, 0, 0) << cube << 20.f << true;
+        QTest::newRow("across the top edge") << QVector3D(0, -9, 0) << cube << 0.f << true;
+        QTest::newRow("out of sight") << QVector3D(40, 0, 0) << cube << 0.f << false;
+        // Corners behind the eye, where projecting them says nothing of where the rest falls.
+        QTest::newRow("reaching behind the eye")
+            << QVector3D() << QVector3D(4, 4, 60) << 0.f << true;
+    }
+    void multisampledLikeWholeFrame() {
+        QFETCH(QVector3D, position);
+        QFETCH(QVector3D, size);
+        QFETCH(float, degreesAboutY);
+        QFETCH(bool, inSight);
+        const auto place = [&](RoundCube* cube) {
+            cube->setPosition(position);
+            cube->setSize(size);
+            cube->setRotationAngle(Axis::Y, degreesAboutY);
+        };
+        place(m_cube);
+
+        Host host;
+        host.resize(kViewSize);
+        auto* reference = new Viewport3D(&host);
+        reference->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*reference);
+        reference->setSampleCount(0);
+        QSurfaceFormat format = Viewport3D::requiredFormat();
+        format.setSamples(kSamples);
+        reference->setFormat(format);
+        new Light(reference->root());
+        place(new RoundCube(reference->root()));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitFor([&] { return reference->framesDrawn() > 0; }));
+        QCOMPARE(reference->framebufferSamples(), kSamples);
+
+        const QImage expected = reference->grabFramebuffer();
+        QImage background(expected.size(), expected.format());
+        background.fill(kBackgroundColour);
+        QCOMPARE(expected != background, inSight);
+        QCOMPARE(m_view->grabFramebuffer(), expected);
+    }
+
+    // Ticks only mark the scene changed; the view paints once for any number of changes.
+    void drawsOnlyWhenChanged() {
+        QTest::qWait(100); // let the first expose settle
+        const quint64 settled = m_view->framesDrawn();
+        QTest::qWait(200);
+        QCOMPARE(m_view->framesDrawn(), settled);
+
+        for (int i = 1; i <= 10; ++i)
+            m_cube->setRotationAngle(Axis::Y, 3.0f * i);
+        waitForFrame();
+        QTest::qWait(200);
+        QCOMPARE(m_view->framesDrawn(), settled + 1);
+    }
+
+    void pressOnObject() {
+        click(kCentre, Qt::LeftButton, Qt::ShiftModifier);
+        click(kCentre, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(m_presses.size(), 2u);
+        const Press& left = m_presses[0];
+        QCOMPARE(left.button, Qt::LeftButton);
+        QCOMPARE(left.buttons, Qt::MouseButtons(Qt::LeftButton));
+        QCOMPARE(left.modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(m_presses[1].button, Qt::RightButton);
+        QCOMPARE(m_presses[1].buttons, Qt::MouseButtons(Qt::RightButton));
+        QCOMPARE(m_presses[1].modifiers, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(m_host->presses, 0);
+
+        // A press while another button is held says so: the held button comes along.
+        QTest::mousePress(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mousePress(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::RightButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QTest::mouseRelease(m_host->windowHandle(), Qt::LeftButton, {}, m_view->mapTo(m_host.get(), kCentre));
+        QCOMPARE(m_presses.size(), 4u);
+        QCOMPARE(m_presses[3].button, Qt::RightButton);
+        QCOMPARE(m_presses[3].buttons, Qt::LeftButton | Qt::RightButton);
+        m_presses.resize(2);
+
+        click(kBackground);
+        QCOMPARE(m_presses.size(), 2u);
+        QCOMPARE(m_host->presses, 1);
+        QCOMPARE(m_view->objectAt(kBackground), nullptr);
+        QCOMPARE(m_view->objectAt(kCentre), m_cube);
+    }
+
+    void objectWithoutHandlerSwallowsPress() {
+        disconnect(m_cube, &Object3D::pressed, this, nullptr);
+        click(kCentre);
+        QCOMPARE(m_host->presses, 0);
+    }
+
+    // Child widgets drawn over the picture get a press only where no 3D object takes it; that
+    // holds for widgets added after the view was shown and for double clicks.
+    void pressesOverChildWidgets_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<bool>("toObject");
+        QTest::newRow("over object") << kCentre << false << false << true;
+        QTest::newRow("over background") << kBackground << false << false << false;
+        QTest::newRow("nested, over object") << kCentre << true << false << true;
+        QTest::newRow("nested, over background") << kBackground << true << false << false;
+        QTest::newRow("double click over object") << kCentre << false << true << true;
+    }
+    void pressesOverChildWidgets() {
+        QFETCH(QPoint, at);
+        QFETCH(bool, nested);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, toObject);
+        QWidget* parent = m_view;
+        if (nested) {
+            auto* bar = new QWidget(m_view);
+            bar->setGeometry(m_view->rect());
+            bar->show();
+            parent = bar;
+        }
+        auto* button = new QPushButton(QStringLiteral("X"), parent);
+        button->setGeometry(QRect(QPoint(), QSize(40, 40))
+                                .translated(parent->mapFrom(m_view, at) - QPoint(20, 20)));
+        button->show();
+        int buttonPresses = 0;
+        connect(button, &QPushButton::pressed, this, [&] { ++buttonPresses; });
+        QTest::qWait(50);
+
+        const QPoint inWindow = m_view->mapTo(m_host.get(), at);
+        if (doubleClick) {
+            QTest::mouseDClick(m_host->windowHandle(), Qt::LeftButton, {}, inWindow);
+        } else {
+            click(at);
+        }
+        // A double click is a press followed by a double-click press.
+        const int presses = doubleClick ? 2 : 1;
+        QCOMPARE(static_cast<int>(m_presses.size()), toObject ? presses : 0);
+        QCOMPARE(buttonPresses, toObject ? 0 : presses);
+    }
+
+    // Moving the view into another window recreates its context: GL objects of the old one are
+    // freed with it and the view draws again in the new one.
+    void survivesNewContext() {
+        const QImage before = m_view->grabFramebuffer();
+        const quint64 frames = m_view->framesDrawn();
+        bool oldContextDestroyed = false;
+        connect(m_view->context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                [&] { oldContextDestroyed = true; });
+        Host other;
+        other.resize(kViewSize);
+        m_view->setParent(&other);
+        m_view->show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->framesDrawn() > frames; }));
+        QVERIFY(m_view->glError().isEmpty());
+        const QImage after = m_view->grabFramebuffer();
+        QVERIFY(oldContextDestroyed);
+        QCOMPARE(m_view->framebufferSamples(), kSamples);
+        QCOMPARE(after, before);
+        m_view->setParent(m_host.get()); // back, so the host deletes it
+        m_view->show();
+        QCOMPARE(m_view->grabFramebuffer(), before);
+    }
+
+    // A context without the core profile: the view says why once and draws nothing, without
+    // crashing; presses still reach the objects, which are picked on the CPU.
+    void withoutCoreProfile() {
+        Host host;
+        host.resize(kViewSize);
+        auto* view = new Viewport3D(&host);
+        view->setGeometry(QRect(QPoint(), kViewSize));
+        setUp(*view);
+        QSurfaceFormat legacy = Viewport3D::requiredFormat();
+        legacy.setVersion(2, 1);
+        legacy.setProfile(QSurfaceFormat::NoProfile);
+        view->setFormat(legacy);
+        auto* cube = new RoundCube(view->root());
+        cube->setSize({6, 6, 6});
+        cube->setTakesPresses(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Viewport3D: drawing nothing")));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 0; }));
+        QVERIFY2(view->glError().contains(QStringLiteral("core")), qPrintable(view->glError()));
+        QCOMPARE(view->framebufferSamples(), 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Viewport3D")));
+        cube->setPosition({1, 0, 0});
+        QVERIFY(QTest::qWaitFor([&] { return view->framesDrawn() > 1; }));
+        QCOMPARE(view->objectAt(kCentre), cube);
+    }
+};
+
+QTEST_MAIN(TestViewport)
+#include "tst_viewport.moc"
