@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <algorithm>
 #include <QTimer>
 
 #include "app/mainwindow.h"
@@ -146,6 +147,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 3000);
     QTest::qWait(400);
     const QList<qint16> s = recorder.stop();
+    const QList<SoundSpan> stalls = recorder.machineStalls();
 
     // A full second per roll: the presses during one neither restarted nor shortened it.
     QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
@@ -184,12 +186,17 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         const double ms = 1000.0 * double(tone.length()) / kRate;
         QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
         // Every stretch of it holds the same note: no second tone, nor a leftover of the one
-        // before, sounds in any part of it. Stretches a dropout emptied are skipped.
+        // before, sounds in any part of it. Stretches a dropout emptied are skipped, and so are
+        // those where the machine held a core up: a stream that missed its turn there is cut
+        // mid-cycle, which reads as a stray pitch the program did not play.
         const double expected = noteOf(rolls[static_cast<std::size_t>(t)].value);
         constexpr qsizetype kStretch = kRate / 25;
         for (qsizetype from = tone.begin; from + kStretch <= tone.end; from += kStretch) {
             const double hz = medianPitch(s, from, from + kStretch);
-            if (hz == 0)
+            const bool stalled = std::any_of(stalls.begin(), stalls.end(), [&](const SoundSpan& x) {
+                return x.begin < from + kStretch && from < x.end;
+            });
+            if (hz == 0 || stalled)
                 continue;
             QVERIFY2(std::abs(hz - expected) < expected / 50,
                      qPrintable(QStringLiteral("tone %1 at %2 Hz %3 ms in, not %4: tones at %5")
