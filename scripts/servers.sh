@@ -2,7 +2,9 @@
 # start functions; each records the process ids it started in zarvel_pids, and zarvel_stop_servers
 # ends exactly those, in reverse order. Every server keeps its state under the folder given.
 #   zarvel_start_xvfb DIR          exports DISPLAY
-#   zarvel_start_pulseaudio DIR    sets zarvel_pulseaudio_server (a PULSE_SERVER value)
+#   zarvel_start_pulseaudio DIR [SOCKET]
+#                                  sets zarvel_pulseaudio_server (a PULSE_SERVER value); the socket
+#                                  is DIR/native unless named
 #   zarvel_start_pipewire DIR [SINK [SOCKETDIR]]
 #                                  sets zarvel_pipewire_server (a PULSE_SERVER value) and
 #                                  zarvel_pipewire_pulse_pid (the pid serving that socket)
@@ -11,6 +13,8 @@
 #                                  DISPLAY of its XWayland, started on the first X client)
 # The sink is called zarvel_null on both sound servers unless named; it is mono, because a stereo
 # sink recorded as mono on PipeWire is a downmix 3 dB louder, which clips a full-scale tone.
+# A desktop's server is found as libpulse finds it: give SOCKET (or SOCKETDIR) inside the client's
+# $XDG_RUNTIME_DIR/pulse and set no PULSE_SERVER (tests/tools/world.sh does).
 
 zarvel_pids=()
 
@@ -48,16 +52,16 @@ zarvel_start_xvfb() {
 }
 
 zarvel_start_pulseaudio() {
-  local dir=$1
-  mkdir -p "$dir/run" "$dir/home"
+  local dir=$1 socket=${2:-$1/native}
+  mkdir -p "$dir/run" "$dir/home" "$(dirname "$socket")"
   chmod 700 "$dir/run"
   XDG_RUNTIME_DIR="$dir/run" HOME="$dir/home" \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no \
     --high-priority=no --log-target=file:"$dir/pulse.log" \
     -L "module-null-sink sink_name=zarvel_null rate=44100 channels=1 channel_map=mono" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" &
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
   zarvel_pids+=($!)
-  zarvel_pulseaudio_server="unix:$dir/native"
+  zarvel_pulseaudio_server="unix:$socket"
   zarvel_retry 100 env PULSE_SERVER="$zarvel_pulseaudio_server" pactl info ||
     { echo "PulseAudio did not start:"; cat "$dir/pulse.log"; return 1; }
   PULSE_SERVER="$zarvel_pulseaudio_server" pactl set-default-sink zarvel_null
@@ -67,14 +71,14 @@ zarvel_start_pulseaudio() {
 # pipewire-pulse serving the PulseAudio protocol, on a session bus of their own.
 zarvel_start_pipewire() {
   local dir=$1 sink=${2:-zarvel_null} socketdir=${3:-$1/run/pulse}
-  mkdir -p "$dir/run" "$dir/home" "$socketdir"
+  mkdir -p "$dir/run" "$dir/home" "$dir/config" "$socketdir"
   chmod 700 "$dir/run"
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" \
     >"$dir/dbus.log" 2>&1 &
   zarvel_pids+=($!)
   zarvel_retry 50 test -S "$dir/bus" || { echo "dbus-daemon did not start:"; cat "$dir/dbus.log"; return 1; }
   local env=(env -u PULSE_SERVER -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$dir/run"
-    HOME="$dir/home" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus")
+    HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus")
   "${env[@]}" pipewire >"$dir/pipewire.log" 2>&1 &
   zarvel_pids+=($!)
   zarvel_retry 50 test -S "$dir/run/pipewire-0" || { echo "pipewire did not start:"; cat "$dir/pipewire.log"; return 1; }

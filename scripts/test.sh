@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the test suite with AddressSanitizer and UndefinedBehaviorSanitizer and runs it with CTest.
-# Installs what is missing first. Starts Xvfb when no display is reachable, and always a
-# PulseAudio, a PipeWire (with WirePlumber and pipewire-pulse) and a headless Weston of its own;
-# stops exactly what it started, by process id. Extra arguments go to ctest (e.g. -R roll, -L gui).
+# Builds the test suite with AddressSanitizer and UndefinedBehaviorSanitizer and runs it with CTest,
+# tests side by side. Installs what is missing first. Every test that needs a display, a sound
+# server or Weston starts its own (tests/tools/world.sh) and ends exactly what it started, by
+# process id. Extra arguments go to ctest (e.g. -R roll, -L gui, -j 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,33 +12,15 @@ build=${ZARVEL_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON >/dev/null
 cmake --build "$build"
 
+# Private state, so neither Qt nor Mesa writes into the user's runtime or cache folders. Each test
+# then runs in a session of its own (tests/tools/world.sh) with its own servers, so tests run side
+# by side, one per core unless CTest is told otherwise (-j N, or CTEST_PARALLEL_LEVEL).
 state=$(mktemp -d /tmp/zarvel-test.XXXXXX)
-source scripts/servers.sh
-cleanup() {
-  zarvel_stop_servers
-  rm -rf "$state"
-}
-trap cleanup EXIT
-
-# Private state, so neither Qt nor Mesa writes into the user's runtime or cache folders.
+trap 'rm -rf "$state"' EXIT
 mkdir -p "$state/runtime" "$state/cache" "$state/home"
 chmod 700 "$state/runtime"
 export XDG_RUNTIME_DIR="$state/runtime" XDG_CACHE_HOME="$state/cache" HOME="$state/home"
-
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  zarvel_start_xvfb "$state/x"
-fi
-
-# Both sound servers desktops run, always our own: a desktop's server may be either, and the
-# tests freeze and restart servers. PulseAudio is the default; the tests doubled on PipeWire
-# (their CTest names end in _pipewire) take ZARVEL_PIPEWIRE_SERVER.
-zarvel_start_pulseaudio "$state/pulseaudio"
-zarvel_start_pipewire "$state/pipewire"
-export PULSE_SERVER=$zarvel_pulseaudio_server ZARVEL_PIPEWIRE_SERVER=$zarvel_pipewire_server
-
-# A headless Weston, with XWayland, for the tests that run the program on Wayland.
-zarvel_start_weston "$state/weston"
-export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display ZARVEL_WAYLAND_XDISPLAY=$zarvel_wayland_xdisplay
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # No __tls_get_addr interception: to find the bounds of a thread's dynamic TLS block the sanitizer
 # guesses at glibc's layout, and on Debian 12's glibc a block that starts 16 bytes into a page is

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <algorithm>
 #include <QTimer>
 
 #include "app/mainwindow.h"
@@ -93,12 +94,14 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     struct Roll {
         qint64 pressedMs = -1, landedMs = -1;
         int value = 0;
+        qint64 landedOnDriverMs = -1; // the driver starts with the roll: the roll's own time
     };
     std::vector<Roll> rolls;
     // Connected after the window's own handler, so the tone has started when this runs.
     connect(&roller, &DieRoller::landed, this, [&](int face) {
         QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
         rolls.back().landedMs = clock.elapsed();
+        rolls.back().landedOnDriverMs = fixture.clock().elapsed();
         QCOMPARE(face, rolls.back().value);
         QCOMPARE(roller.face(), face);
         QVERIFY(window.toneTimer()->isActive());
@@ -143,13 +146,22 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 3000);
     QTest::qWait(400);
     const QList<qint16> s = recorder.stop();
+    const QList<SoundSpan> stalls = recorder.machineStalls();
 
     // A full second per roll: the presses during one neither restarted nor shortened it.
     QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
+    // On the program's own clock, which every animation runs on, each roll lasts its full
+    // duration. That clock reads one interval ahead from its start (TickAnimationDriver::start),
+    // so on the real clock a roll may take that much less; a restarted roll takes a second more.
+    const qint64 rollMs = DieRoller::kRollDuration.count();
     for (const Roll& roll : rolls) {
         QVERIFY(roll.landedMs > 0);
+        QVERIFY2(roll.landedOnDriverMs >= rollMs,
+                 qPrintable(QStringLiteral("a roll ended %1 ms into its animations")
+                                .arg(roll.landedOnDriverMs)));
         const qint64 took = roll.landedMs - roll.pressedMs;
-        QVERIFY2(took >= 1000 && took < 1600, qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
+        QVERIFY2(took >= rollMs - TickAnimationDriver::kInterval.count() && took < rollMs + 600,
+                 qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
     }
 
     // One tone per landing, in order, each the landed value's note for half a second. Landings
@@ -173,12 +185,17 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         const double ms = 1000.0 * double(tone.length()) / kRate;
         QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
         // Every stretch of it holds the same note: no second tone, nor a leftover of the one
-        // before, sounds in any part of it. Stretches a dropout emptied are skipped.
+        // before, sounds in any part of it. Stretches a dropout emptied are skipped, and so are
+        // those where the machine held a core up: a stream that missed its turn there is cut
+        // mid-cycle, which reads as a stray pitch the program did not play.
         const double expected = noteOf(rolls[static_cast<std::size_t>(t)].value);
         constexpr qsizetype kStretch = kRate / 25;
         for (qsizetype from = tone.begin; from + kStretch <= tone.end; from += kStretch) {
             const double hz = medianPitch(s, from, from + kStretch);
-            if (hz == 0)
+            const bool stalled = std::any_of(stalls.begin(), stalls.end(), [&](const SoundSpan& x) {
+                return x.begin < from + kStretch && from < x.end;
+            });
+            if (hz == 0 || stalled)
                 continue;
             QVERIFY2(std::abs(hz - expected) < expected / 50,
                      qPrintable(QStringLiteral("tone %1 at %2 Hz %3 ms in, not %4: tones at %5")

@@ -16,6 +16,10 @@
 using namespace std::chrono_literals;
 using namespace toneanalysis;
 
+// How long a press may take to show as motion: a limit for it to happen at all, not a measure of
+// how soon. A loaded machine's X server and llvmpipe can take over a second for the first frame.
+constexpr auto kMotionLimit = 5s;
+
 namespace {
 
 constexpr int kRate = MonitorRecorder::kRate;
@@ -103,7 +107,7 @@ void TestClosing::closingEndsWithZeroAndSilence() {
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     if (roll) {
         zarvel.click(ZarvelProcess::kDieCentre);
-        QVERIFY(zarvel.waitForMotion(1s) >= 0);
+        QVERIFY(zarvel.waitForMotion(kMotionLimit) >= 0);
     }
     if (tone) {
         QVERIFY(zarvel.waitForRest(5s));
@@ -160,7 +164,7 @@ void TestClosing::resizeStormDuringRolls() {
     QVERIFY(zarvel.waitForRest(5s));
     // Still answering: a press rolls the die.
     zarvel.click(ZarvelProcess::kDieCentre);
-    QVERIFY(zarvel.waitForMotion(1s) >= 0);
+    QVERIFY(zarvel.waitForMotion(kMotionLimit) >= 0);
     QVERIFY(zarvel.waitForRest(5s));
     QVERIFY(zarvel.closeWindow());
     QVERIFY(zarvel.waitForExit(10s));

@@ -12,6 +12,10 @@
 
 using namespace std::chrono_literals;
 
+// How long a press may take to show as motion: a limit for it to happen at all, not a measure of
+// how soon. A loaded machine's X server and llvmpipe can take over a second for the first frame.
+constexpr auto kMotionLimit = 5s;
+
 namespace {
 
 constexpr int kDefaultRolls = 50;
@@ -61,7 +65,7 @@ void TestSoak::residentMemorySettles() {
     qint64 settled = -1, largest = -1;
     for (int roll = 1; roll <= rolls; ++roll) {
         zarvel.click(ZarvelProcess::kDieCentre);
-        if (zarvel.waitForMotion(1s) < 0)
+        if (zarvel.waitForMotion(kMotionLimit) < 0)
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
         QTest::qWait(950);
         if (!zarvel.waitForRest(5s, 40ms))

@@ -47,8 +47,11 @@ void TestToneNoServer::landingsStaySilentWithOneWarning() {
     int afterFirst = -1;
     for (int landing = 0; landing < 10; ++landing) {
         player->play(toneClip(1 + landing % 6));
-        // Long enough for the audio thread to try the output, as the 500 ms tone would.
+        // Long enough for the audio thread to try the output, as the 500 ms tone would; the
+        // first try may take longer on a busy machine, and the warning comes from it.
         QTest::qWait(50);
+        if (landing == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(g_warnings > 0, 10000);
         player->stop();
         QTest::qWait(20);
         if (landing == 0)

@@ -3,7 +3,89 @@
 #include <QDeadlineTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// One thread per core the process may run on, pinned there, waking every kPeriod and noting each
+// wake-up that came kStallThreshold or more late: the core ran nothing of this process meanwhile.
+// Real-time priority where the system grants it, so that only a stall, not a busy core's queue,
+// keeps the watcher waiting; without it a busy core's queue counts too, which only errs towards
+// excusing.
+class MachineStallWatch {
+public:
+    struct Stall {
+        std::chrono::steady_clock::time_point from, to;
+    };
+    static constexpr std::chrono::milliseconds kPeriod{2};
+
+    MachineStallWatch() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                m_threads.emplace_back([this, cpu] { watch(cpu); });
+        }
+    }
+    ~MachineStallWatch() {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    MachineStallWatch(const MachineStallWatch&) = delete;
+    MachineStallWatch& operator=(const MachineStallWatch&) = delete;
+
+    std::vector<Stall> stalls() {
+        std::lock_guard lock(m_mutex);
+        return m_stalls;
+    }
+
+private:
+    void watch(int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        const sched_param lowestRealTime{sched_get_priority_min(SCHED_FIFO)};
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowestRealTime);
+        auto due = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            due += kPeriod;
+            const auto sinceEpoch = due.time_since_epoch();
+            const timespec at{time_t(std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count()),
+                              long((sinceEpoch % 1s) / 1ns)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - due >= MonitorRecorder::kStallThreshold) {
+                std::lock_guard lock(m_mutex);
+                m_stalls.push_back({due, now});
+            }
+            if (now - due >= kPeriod)
+                due = now; // catch up at once, not with a burst of wake-ups
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<Stall> m_stalls;
+    std::vector<std::thread> m_threads;
+};
+
 namespace {
+
+// What a stall can cost the recording beyond its own length: before it, the recording's lag behind
+// the clock (parec's latency); after it, the time a starved stream takes to be fed and reach the
+// sink again, one server cycle (21 ms at PipeWire's default quantum) and the recorder's lag.
+constexpr std::chrono::milliseconds kStallLeadIn{30};
+constexpr std::chrono::milliseconds kStallAftermath{60};
 
 QStringList streamArgs() {
     return {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
@@ -70,6 +152,9 @@ bool MonitorRecorder::start(QString* why) {
         m_recorder.waitForReadyRead(100);
         drain();
     }
+    m_watch = std::make_unique<MachineStallWatch>();
+    m_anchorFrame = position();
+    m_anchorTime = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -90,6 +175,34 @@ QList<qint16> MonitorRecorder::stop() {
     end(m_recorder);
     drain();
     end(m_silence);
+    if (m_watch) {
+        const auto frameAt = [this](std::chrono::steady_clock::time_point t) {
+            return m_anchorFrame +
+                   qsizetype(std::chrono::duration<double>(t - m_anchorTime).count() * kRate);
+        };
+        std::vector<MachineStallWatch::Stall> stalls = m_watch->stalls();
+        std::sort(stalls.begin(), stalls.end(),
+                  [](const auto& a, const auto& b) { return a.from < b.from; });
+        QStringList seen;
+        for (const MachineStallWatch::Stall& stall : stalls) {
+            seen << QStringLiteral("%1 ms at %2 ms")
+                        .arg(std::chrono::duration<double, std::milli>(stall.to - stall.from).count(),
+                             0, 'f', 0)
+                        .arg(1000.0 * double(frameAt(stall.from)) / kRate, 0, 'f', 0);
+            const toneanalysis::SoundSpan span{frameAt(stall.from - kStallLeadIn),
+                                               frameAt(stall.to + kStallAftermath)};
+            if (!m_stalls.isEmpty() && span.begin <= m_stalls.last().end)
+                m_stalls.last().end = std::max(m_stalls.last().end, span.end);
+            else
+                m_stalls.append(span);
+        }
+        m_watch.reset();
+        // In the log of every recording, so a hole in a failed check can be matched against it.
+        if (!seen.isEmpty())
+            qInfo("the machine stalled while recording (a core held up, positions in the "
+                  "recording): %s",
+                  qPrintable(seen.join(QStringLiteral(", "))));
+    }
     QList<qint16> samples(m_bytes.size() / 2);
     for (qsizetype i = 0; i < samples.size(); ++i)
         samples[i] = qFromLittleEndian<qint16>(m_bytes.constData() + 2 * i);

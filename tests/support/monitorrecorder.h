@@ -1,18 +1,35 @@
 #pragma once
-// Records what the sound server plays on one sink, from the sink's monitor, with parec.
+// Records what the sound server plays on one sink, from the sink's monitor, with parec, and
+// watches the machine meanwhile.
 //
 // A silent pacat stream with a short latency is put on the sink first: an idle null sink starts
 // delivering its monitor only when some stream keeps it running, and parec would otherwise begin
 // a second or more late.
+//
+// The watch is the control a recorded hole is judged against. A machine can hold up a core, and
+// every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
+// machine whose host takes its cores away does, for up to 100 ms at a time): then the player's
+// stream, or the server's graph, misses its turn and the recording has a hole the program did
+// not make. A hole where no core stalled is the program's.
+
+#include "tests/support/toneanalysis.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QString>
 
+#include <chrono>
+#include <memory>
+
+class MachineStallWatch;
+
 class MonitorRecorder {
 public:
     static constexpr int kRate = 44100;
+    // A core held up this long or more counts as a stall of the machine: far beyond what a busy
+    // but running machine keeps a woken thread waiting, and shorter than any hole that matters.
+    static constexpr std::chrono::milliseconds kStallThreshold{20};
 
     // `sink` is the sink's name; the server is whatever PULSE_SERVER names.
     explicit MonitorRecorder(QString sink);
@@ -28,6 +45,11 @@ public:
     // Ends the recording and returns all of it, mono 16-bit at kRate.
     QList<qint16> stop();
 
+    // Where in the recording some core of the machine stalled (kStallThreshold or more), widened
+    // by what a stall can cost after it: the player's buffer refilling and the server's cycle.
+    // Valid after stop().
+    QList<toneanalysis::SoundSpan> machineStalls() const { return m_stalls; }
+
     // The server's default sink, from pactl; empty when no server answers.
     static QString defaultSink();
 
@@ -38,4 +60,9 @@ private:
     QProcess m_silence;
     QProcess m_recorder;
     QByteArray m_bytes;
+    std::unique_ptr<MachineStallWatch> m_watch;
+    // A frame of the recording and when it was read: maps the watch's times to frames.
+    qsizetype m_anchorFrame = 0;
+    std::chrono::steady_clock::time_point m_anchorTime;
+    QList<toneanalysis::SoundSpan> m_stalls;
 };

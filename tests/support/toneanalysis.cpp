@@ -1,8 +1,10 @@
 #include "tests/support/toneanalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <vector>
 
 namespace toneanalysis {
 
@@ -37,7 +39,13 @@ QList<double> risingCrossings(const QList<qint16>& samples, qsizetype from, qsiz
 double crossingFrequency(const QList<double>& crossings, int rate) {
     if (crossings.size() < 2)
         return 0;
-    return double(crossings.size() - 1) * rate / (crossings.last() - crossings.first());
+    std::vector<double> periods;
+    periods.reserve(std::size_t(crossings.size() - 1));
+    for (qsizetype i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    const auto middle = periods.begin() + std::ptrdiff_t(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    return rate / *middle;
 }
 
 int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to) {

@@ -23,7 +23,9 @@ QList<SoundSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizety
 QList<double> risingCrossings(const QList<qint16>& samples, qsizetype from, qsizetype to,
                               int hysteresis);
 
-// Mean frequency in Hz over the crossings (first to last), at `rate`; 0 with fewer than two.
+// Frequency in Hz from the median time between successive crossings, at `rate`; 0 with fewer
+// than two. The median, not the mean from first to last: a hole inside a tone is one long interval,
+// which would drag a mean below the note; holes are for the checks of continuity to find.
 double crossingFrequency(const QList<double>& crossings, int rate);
 
 // Largest |s[i+1] - s[i]| for i, i + 1 in [from, to).

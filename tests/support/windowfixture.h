@@ -68,6 +68,8 @@ public:
     }
 
     MainWindow& window() const { return *m_window; }
+    // The animation driver's own time, which a roll's length is measured in.
+    const TickAnimationDriver& clock() const { return m_clock; }
 
 private:
     TickAnimationDriver m_clock; // the program's own
