@@ -75,9 +75,7 @@ private:
 };
 
 void TestAbuse::initTestCase() {
-    QString missing;
-    if (!PulseServer::available(&missing))
-        QSKIP(qPrintable(missing));
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));

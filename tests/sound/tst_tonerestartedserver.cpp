@@ -20,8 +20,7 @@ private:
 };
 
 void TestToneRestartedServer::initTestCase() {
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_socket = PulseServer::reachAsADesktopDoes(m_dir.filePath(QStringLiteral("run")),
                                                 m_dir.filePath(QStringLiteral("config")));
 }

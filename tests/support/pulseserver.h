@@ -68,3 +68,12 @@ private:
     QProcess m_process;
     bool m_frozen = false;
 };
+
+// In a test function: skips it, naming the missing program of this test's kind of server, when
+// that server is not installed.
+#define ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED()                                                \
+    do {                                                                                           \
+        QString zarvelMissingServer;                                                               \
+        if (!PulseServer::available(&zarvelMissingServer))                                         \
+            QSKIP(qPrintable(zarvelMissingServer));                                                \
+    } while (false)
