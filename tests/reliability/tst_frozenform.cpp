@@ -94,7 +94,7 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         StallMeter meter;
         for (int roll = 0; roll < 3; ++roll) {
             rollOnce();
-            // Through the tone's half second and on into the next press: Stop goes out too.
+            // Through the tone's half second and on into the next press: stop() is called too.
             QTest::qWait(600);
         }
         longest = meter.longestMs();

@@ -1,5 +1,5 @@
 // A sound server that goes away and comes back soon is used again: after it restarts, a later
-// Play sounds. Uses a server of its own, restarted on the same socket, found as on a desktop.
+// play() sounds. Uses a server of its own, restarted on the same socket, found as on a desktop.
 #include "tests/support/listen.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/testmain.h"
