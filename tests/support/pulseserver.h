@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class PulseServer {
@@ -58,6 +59,8 @@ public:
 private:
     bool startPulseAudio(QString* why);
     bool startPipeWire(QString* why);
+    bool startThroughScript(const QString& script, const QStringList& arguments,
+                            const QString& state, QString* why);
     bool waitUntilItAnswers(QString* why, const QString& log);
     qint64 servingPid() const;
 
