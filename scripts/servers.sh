@@ -2,9 +2,9 @@
 # start functions; each records the process ids it started in zarvel_pids, and zarvel_stop_servers
 # ends exactly those, in reverse order. Every server keeps its state under the folder given.
 #   zarvel_start_xvfb DIR          exports DISPLAY
-#   zarvel_start_pulseaudio DIR [SOCKET]
-#                                  sets zarvel_pulseaudio_server (a PULSE_SERVER value); the socket
-#                                  is DIR/native unless named
+#   zarvel_start_pulseaudio DIR [SOCKET [SINK]]
+#                                  sets zarvel_pulseaudio_server (a PULSE_SERVER value) and
+#                                  zarvel_pulseaudio_pid; the socket is DIR/native unless named
 #   zarvel_start_pipewire DIR [SINK [SOCKETDIR]]
 #                                  sets zarvel_pipewire_server (a PULSE_SERVER value) and
 #                                  zarvel_pipewire_pulse_pid (the pid serving that socket)
@@ -52,19 +52,20 @@ zarvel_start_xvfb() {
 }
 
 zarvel_start_pulseaudio() {
-  local dir=$1 socket=${2:-$1/native}
+  local dir=$1 socket=${2:-$1/native} sink=${3:-zarvel_null}
   mkdir -p "$dir/run" "$dir/home" "$(dirname "$socket")"
   chmod 700 "$dir/run"
   XDG_RUNTIME_DIR="$dir/run" HOME="$dir/home" \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no \
     --high-priority=no --log-target=file:"$dir/pulse.log" \
-    -L "module-null-sink sink_name=zarvel_null rate=44100 channels=1 channel_map=mono" \
+    -L "module-null-sink sink_name=$sink rate=44100 channels=1 channel_map=mono" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
+  zarvel_pulseaudio_pid=$!
   zarvel_pids+=($!)
   zarvel_pulseaudio_server="unix:$socket"
   zarvel_retry 100 env PULSE_SERVER="$zarvel_pulseaudio_server" pactl info ||
     { echo "PulseAudio did not start:"; cat "$dir/pulse.log"; return 1; }
-  PULSE_SERVER="$zarvel_pulseaudio_server" pactl set-default-sink zarvel_null
+  PULSE_SERVER="$zarvel_pulseaudio_server" pactl set-default-sink "$sink"
 }
 
 # PipeWire as Debian 12 desktops run it: the daemon, WirePlumber as session manager and

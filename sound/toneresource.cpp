@@ -6,17 +6,6 @@
 #include <QFile>
 #include <QString>
 
-// The resources are compiled into this static library and nothing references their object file,
-// so the linker would drop it, and with it their registration, without this call. Q_INIT_RESOURCE
-// declares the registration function in the enclosing namespace, so it must not be in one.
-static void registerToneResources() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(tones);
-        return true;
-    }();
-    (void)registered;
-}
-
 namespace {
 
 QLatin1String resourceName(const ToneNote& note) {
@@ -24,7 +13,6 @@ QLatin1String resourceName(const ToneNote& note) {
 }
 
 QByteArray load(const ToneNote& note) {
-    registerToneResources();
     QFile file(QLatin1String(":/tones/") + resourceName(note) + QLatin1String(".wav"));
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcSound, "%s is not embedded in this program", qPrintable(file.fileName()));

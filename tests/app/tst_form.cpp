@@ -30,7 +30,8 @@ namespace {
 
 // A press as the window system delivers it: `button` went down while all of `held` are down.
 void sendPress(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
@@ -89,7 +90,8 @@ void TestForm::createdState() {
     QCOMPARE(window().closeButton()->text(), QStringLiteral("CLOSE"));
     QVERIFY(!window().toneTimer()->isActive());
     QCOMPARE(window().toneTimer()->interval(), 500);
-    for (auto* a : {roller().sweepAnimation(), roller().spinAnimation(), roller().tumbleAnimation()})
+    for (auto* a :
+         {roller().sweepAnimation(), roller().spinAnimation(), roller().tumbleAnimation()})
         QCOMPARE(a->state(), QAbstractAnimation::Stopped);
     QCOMPARE(window().die().body->parent3D(), roller().tumblePivot());
     QCOMPARE(roller().sweepPivot()->parent3D(), view()->root());
@@ -112,7 +114,8 @@ void TestForm::createdState() {
         QVERIFY(w->font().bold());
     }
     // Tab order: SOUND, then CLOSE.
-    QCOMPARE(window().soundCheck()->nextInFocusChain(), static_cast<QWidget*>(window().closeButton()));
+    QCOMPARE(window().soundCheck()->nextInFocusChain(),
+             static_cast<QWidget*>(window().closeButton()));
 }
 
 // Anyone who knows the parts by their component names finds them with findChild.
@@ -173,9 +176,12 @@ void TestForm::pressOnDieRolls_data() {
     QTest::newRow("right") << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << false;
     QTest::newRow("middle") << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton) << false;
     // What rolls is the left button being held, whichever button went down.
-    QTest::newRow("right while left held") << Qt::RightButton << (Qt::LeftButton | Qt::RightButton) << true;
-    QTest::newRow("middle while left held") << Qt::MiddleButton << (Qt::LeftButton | Qt::MiddleButton) << true;
-    QTest::newRow("right while middle held") << Qt::RightButton << (Qt::MiddleButton | Qt::RightButton) << false;
+    QTest::newRow("right while left held")
+        << Qt::RightButton << (Qt::LeftButton | Qt::RightButton) << true;
+    QTest::newRow("middle while left held")
+        << Qt::MiddleButton << (Qt::LeftButton | Qt::MiddleButton) << true;
+    QTest::newRow("right while middle held")
+        << Qt::RightButton << (Qt::MiddleButton | Qt::RightButton) << false;
 }
 
 void TestForm::pressOnDieRolls() {
@@ -283,8 +289,9 @@ void TestForm::restingFaceShowsRolledValue() {
     QCOMPARE(roller().face(), value);
     m_fixture->landRoll();
     const QImage frame = view()->grabFramebuffer();
-    const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(view()->camera(), QSizeF(view()->size()), view()->devicePixelRatio(), {0, 0, -1}));
+    const auto front =
+        dieimage::countBlobs(frame, dieimage::faceRegion(view()->camera(), QSizeF(view()->size()),
+                                                         view()->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.dark + front.red, value);
     QCOMPARE(front.red, value == 1 ? 1 : 0);
 }

@@ -51,7 +51,8 @@ void TestHighDpi::scalesEverything() {
     QVERIFY(QTest::qWaitFor([&] { return window.viewport()->diagnostics().framesDrawn > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     if (const QString dir = qEnvironmentVariable("ZARVEL_SCREENSHOTS"); !dir.isEmpty())
         shot.save(dir + QStringLiteral("/highdpi.png"));
     QCOMPARE(shot.size(), QSize(800, 1000));
@@ -61,9 +62,11 @@ void TestHighDpi::scalesEverything() {
     QVERIFY(shot.pixel(4, barRows - 6) != view::kBackground);
     QCOMPARE(shot.pixel(4, barRows + 4), view::kBackground);
     // The 20-pixel bold caption stands some 14 logical pixels tall: about 28 device rows here.
-    const QRect sound(window.soundCheck()->mapTo(&window, QPoint(0, 0)) * 2, window.soundCheck()->size() * 2);
+    const QRect sound(window.soundCheck()->mapTo(&window, QPoint(0, 0)) * 2,
+                      window.soundCheck()->size() * 2);
     const auto [top, bottom] = darkRows(shot, sound);
-    QVERIFY2(top >= 0 && bottom - top + 1 >= 24, qPrintable(QStringLiteral("text rows %1..%2").arg(top).arg(bottom)));
+    QVERIFY2(top >= 0 && bottom - top + 1 >= 24,
+             qPrintable(QStringLiteral("text rows %1..%2").arg(top).arg(bottom)));
 
     // The 3D picture: a device-resolution framebuffer with four samples, and the die on screen
     // exactly as large as in it.
@@ -77,7 +80,9 @@ void TestHighDpi::scalesEverything() {
     QCOMPARE_LE(std::abs(onScreen.height() - inFrame.height()), 2);
     QCOMPARE_LE(std::abs(onScreen.width() - inFrame.width()), 2);
     // Face 1 is still read off the device-resolution picture with its single red pip.
-    const auto front = dieimage::countBlobs(frame, dieimage::faceRegion(window.viewport()->camera(), QSizeF(window.viewport()->size()), 2.0, {0, 0, -1}));
+    const auto front = dieimage::countBlobs(
+        frame, dieimage::faceRegion(window.viewport()->camera(), QSizeF(window.viewport()->size()),
+                                    2.0, {0, 0, -1}));
     QCOMPARE(front.red, 1);
 }
 

@@ -90,7 +90,8 @@ void TestKeyboardAccess::controlsExposeNameRoleAndState() {
     QCOMPARE(die->text(QAccessible::Name), QStringLiteral("Die"));
     QVERIFY(die->state().focusable);
     QVERIFY(die->actionInterface());
-    QCOMPARE(die->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QCOMPARE(die->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::pressAction()});
     // Before any roll it names the face the picture shows.
     QCOMPARE(die->text(QAccessible::Description),
              QStringLiteral("Showing %1").arg(MainWindow::kFaceAtStart));
@@ -216,7 +217,8 @@ void TestKeyboardAccess::landingIsAnnounced() {
     QTest::keyClick(view(), Qt::Key_Space);
     const int n = roller().face();
     g_events.clear();
-    QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus: run under tests/tools/with-a11y-bus.sh");
+    QTRY_VERIFY2(QAccessible::isActive(),
+                 "no accessibility bus: run under tests/tools/with-a11y-bus.sh");
     m_fixture->landRoll();
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QCOMPARE(die->text(QAccessible::Description), QStringLiteral("Showing %1").arg(n));

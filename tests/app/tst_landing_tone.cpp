@@ -75,7 +75,8 @@ void TestLandingTone::cleanup() {
 
 void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
     window().soundCheck()->setChecked(soundAtPress);
-    QTest::mouseClick(window().viewport(), Qt::LeftButton, {}, window().viewport()->rect().center());
+    QTest::mouseClick(window().viewport(), Qt::LeftButton, {},
+                      window().viewport()->rect().center());
     QVERIFY(m_fixture->roller().isRolling());
     m_fixture->clock().advanceBy(500ms);
     window().soundCheck()->setChecked(soundAtLanding);
@@ -101,10 +102,13 @@ void TestLandingTone::landingSoundsTheValuesNote() {
     const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QCOMPARE(spans.size(), 1);
     const SoundSpan tone = spans.first();
-    QVERIFY2(std::abs(ms(tone.length()) - 500) <= 30, qPrintable(QStringLiteral("%1 ms").arg(ms(tone.length()))));
+    QVERIFY2(std::abs(ms(tone.length()) - 500) <= 30,
+             qPrintable(QStringLiteral("%1 ms").arg(ms(tone.length()))));
     const double expected = kToneNotes[static_cast<std::size_t>(value - 1)].hz;
-    const double hz = crossingFrequency(risingCrossings(s, tone.begin + kEdge, tone.end - kEdge, kSounding), kRate);
-    QVERIFY2(std::abs(hz - expected) <= 0.005 * expected, qPrintable(QStringLiteral("%1 Hz, expected %2").arg(hz).arg(expected)));
+    const double hz = crossingFrequency(
+        risingCrossings(s, tone.begin + kEdge, tone.end - kEdge, kSounding), kRate);
+    QVERIFY2(std::abs(hz - expected) <= 0.005 * expected,
+             qPrintable(QStringLiteral("%1 Hz, expected %2").arg(hz).arg(expected)));
 }
 
 void TestLandingTone::soundAtLandingDecides_data() {
@@ -133,7 +137,9 @@ void TestLandingTone::closingDuringToneLeavesSilence() {
     const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QCOMPARE(spans.size(), 1);
     // The tone ends within the player's stop latency of the close, not at the timer's 500 ms.
-    QVERIFY2(ms(spans.first().end - closedAt) < 150, qPrintable(QStringLiteral("%1 ms after the close").arg(ms(spans.first().end - closedAt))));
+    QVERIFY2(
+        ms(spans.first().end - closedAt) < 150,
+        qPrintable(QStringLiteral("%1 ms after the close").arg(ms(spans.first().end - closedAt))));
 }
 
 ZARVEL_TEST_MAIN(TestLandingTone, QApplication)

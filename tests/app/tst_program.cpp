@@ -66,14 +66,17 @@ void TestProgram::missingEnvironmentFailsInOneLine_data() {
     QTest::addColumn<QStringList>("unset");
     QTest::addColumn<QStringList>("set");
     QTest::addColumn<QString>("says");
-    QTest::newRow("no display") << QStringList{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")}
+    QTest::newRow("no display") << QStringList{QStringLiteral("DISPLAY"),
+                                               QStringLiteral("WAYLAND_DISPLAY")}
                                 << QStringList{} << QStringLiteral("display");
-    QTest::newRow("unreachable display") << QStringList{} << QStringList{QStringLiteral("DISPLAY=:4242")}
-                                         << QStringLiteral("display");
-    QTest::newRow("no OpenGL 3.3 core") << QStringList{}
-                                        << QStringList{QStringLiteral("MESA_GL_VERSION_OVERRIDE=3.0"),
-                                                       QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=130")}
-                                        << QStringLiteral("OpenGL");
+    QTest::newRow("unreachable display")
+        << QStringList{} << QStringList{QStringLiteral("DISPLAY=:4242")}
+        << QStringLiteral("display");
+    QTest::newRow("no OpenGL 3.3 core")
+        << QStringList{}
+        << QStringList{QStringLiteral("MESA_GL_VERSION_OVERRIDE=3.0"),
+                       QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=130")}
+        << QStringLiteral("OpenGL");
 }
 
 void TestProgram::missingEnvironmentFailsInOneLine() {
@@ -91,7 +94,8 @@ void TestProgram::missingEnvironmentFailsInOneLine() {
     if (says == QStringLiteral("display"))
         QCOMPARE(zarvel.exitCode(), 1);
     QCOMPARE(err.count(u'\n'), 0);
-    QVERIFY2(err.startsWith(QStringLiteral("zarvel: ")) && err.contains(says, Qt::CaseInsensitive), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("zarvel: ")) && err.contains(says, Qt::CaseInsensitive),
+             qPrintable(err));
 }
 
 QTEST_MAIN(TestProgram)

@@ -32,7 +32,8 @@ constexpr int kTitleFrom = 140, kTitleTo = 260;
 constexpr int kControlsFrom = 330;
 
 bool near(QRgb a, QRgb b, int tolerance = 6) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -116,8 +117,9 @@ QString describe(const WindowView& v) {
         .arg(v.scene.y())
         .arg(v.top)
         .arg(v.barTop)
-        .arg(v.title.isEmpty() ? QStringLiteral("none")
-                               : QStringLiteral("rows %1-%2").arg(v.title.top()).arg(v.title.bottom()))
+        .arg(v.title.isEmpty()
+                 ? QStringLiteral("none")
+                 : QStringLiteral("rows %1-%2").arg(v.title.top()).arg(v.title.bottom()))
         .arg(v.controls ? QStringLiteral("shown") : QStringLiteral("missing"))
         .arg(v.checkBox ? QStringLiteral("shown") : QStringLiteral("missing"))
         .arg(v.dieShown ? QStringLiteral("shown") : QStringLiteral("missing"));
@@ -148,7 +150,8 @@ private:
 void TestWayland::initTestCase() {
     m_display = qEnvironmentVariable("ZARVEL_WAYLAND_DISPLAY");
     if (m_display.isEmpty())
-        QSKIP("ZARVEL_WAYLAND_DISPLAY is not set: no Weston to test on (scripts/test.sh starts one)");
+        QSKIP(
+            "ZARVEL_WAYLAND_DISPLAY is not set: no Weston to test on (scripts/test.sh starts one)");
     if (QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter")).isEmpty())
         QSKIP("weston-screenshooter is not installed (scripts/deps.sh test installs weston)");
 }
@@ -186,7 +189,8 @@ bool TestWayland::startZarvel(const QProcessEnvironment& env, QString* why) {
     if (launch.isEmpty())
         m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
     else
-        m_zarvel.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + launch});
+        m_zarvel.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"), QStringLiteral("exec ") + launch});
     if (!m_zarvel.waitForStarted()) {
         *why = m_zarvel.errorString();
         return false;
@@ -234,7 +238,8 @@ void TestWayland::nativeWindowHasCaptionSceneToolbarAndDie() {
     QVERIFY2(startZarvel(waylandSession(m_display, offersXWayland ? xDisplay : QString()), &why),
              qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
-    QVERIFY2(view && view->dieShown, view ? qPrintable(describe(*view)) : "no window with the scene");
+    QVERIFY2(view && view->dieShown,
+             view ? qPrintable(describe(*view)) : "no window with the scene");
     qInfo("native Wayland: %s", qPrintable(describe(*view)));
     // Qt's caption and window edges lie beside the picture, not over it.
     QCOMPARE(view->scene.width(), kSceneWidth);
@@ -256,7 +261,8 @@ void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
     QString why;
     QVERIFY2(startZarvel(env, &why), qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
-    QVERIFY2(view && view->dieShown, view ? qPrintable(describe(*view)) : "no window with the scene");
+    QVERIFY2(view && view->dieShown,
+             view ? qPrintable(describe(*view)) : "no window with the scene");
     qInfo("XWayland: %s", qPrintable(describe(*view)));
     QCOMPARE(view->scene.width(), kSceneWidth);
     QVERIFY2(hasCaption(*view), qPrintable(describe(*view)));

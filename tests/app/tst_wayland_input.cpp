@@ -18,7 +18,8 @@ private Q_SLOTS:
 
 void TestWaylandInput::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("wayland"))
-        QSKIP("not on Wayland (tests/tools/on-wayland.sh runs this test on the test command's Weston)");
+        QSKIP("not on Wayland (tests/tools/on-wayland.sh runs this test on the test command's "
+              "Weston)");
 }
 
 void TestWaylandInput::pressAndKeysRoll() {

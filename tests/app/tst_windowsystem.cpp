@@ -21,17 +21,20 @@ void TestWindowSystem::choice_data() {
     const QStringList none;
     const QByteArray nativeFirst("wayland;xcb");
     QTest::newRow("Wayland with XWayland: native first")
-        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray() << none
-        << nativeFirst;
+        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray()
+        << none << nativeFirst;
     QTest::newRow("WAYLAND_DISPLAY alone names the session")
-        << QByteArray("wayland-0") << QByteArray() << QByteArray(":0") << QByteArray() << none << nativeFirst;
-    QTest::newRow("Wayland without XWayland") << QByteArray("wayland-0") << QByteArray("wayland")
-                                              << QByteArray() << QByteArray() << none << nativeFirst;
-    QTest::newRow("X11 session: left to Qt") << QByteArray() << QByteArray("x11") << QByteArray(":0")
-                                             << QByteArray() << none << QByteArray();
+        << QByteArray("wayland-0") << QByteArray() << QByteArray(":0") << QByteArray() << none
+        << nativeFirst;
+    QTest::newRow("Wayland without XWayland")
+        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray() << QByteArray() << none
+        << nativeFirst;
+    QTest::newRow("X11 session: left to Qt")
+        << QByteArray() << QByteArray("x11") << QByteArray(":0") << QByteArray() << none
+        << QByteArray();
     QTest::newRow("the user's QT_QPA_PLATFORM is kept")
-        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray("wayland") << none
-        << QByteArray("wayland");
+        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0")
+        << QByteArray("wayland") << none << QByteArray("wayland");
     QTest::newRow("the user's -platform is kept")
         << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray()
         << QStringList{QStringLiteral("-platform"), QStringLiteral("wayland")} << QByteArray();

@@ -57,7 +57,8 @@ double medianPitch(const QList<qint16>& s, qsizetype from, qsizetype to) {
     // Too few cycles to tell: a stretch mostly silent.
     if (periods.size() < 4)
         return 0;
-    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2),
+                     periods.end());
     return kRate / periods[periods.size() / 2];
 }
 
@@ -75,9 +76,7 @@ private:
 };
 
 void TestAbuse::initTestCase() {
-    QString missing;
-    if (!PulseServer::available(&missing))
-        QSKIP(qPrintable(missing));
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
@@ -115,7 +114,8 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     std::vector<std::unique_ptr<QProcess>> load;
     for (int core = 0; core < 2; ++core) {
         load.push_back(std::make_unique<QProcess>());
-        load.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        load.back()->start(QStringLiteral("sh"),
+                           {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     }
     clock.start();
     const int clicks = kClicksPerSecond * static_cast<int>(kStorm.count());
@@ -173,17 +173,21 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         if (span.begin < startedAt)
             continue;
         tones.append(span);
-        heard << QStringLiteral("%1-%2 ms").arg((span.begin - startedAt) * 1000 / kRate).arg((span.end - startedAt) * 1000 / kRate);
+        heard << QStringLiteral("%1-%2 ms")
+                     .arg((span.begin - startedAt) * 1000 / kRate)
+                     .arg((span.end - startedAt) * 1000 / kRate);
     }
     QStringList landed;
     for (const Roll& roll : rolls)
         landed << QStringLiteral("%1 ms").arg(roll.landedMs);
     QVERIFY2(tones.size() == qsizetype(rolls.size()),
-             qPrintable(QStringLiteral("tones at %1; landings at %2").arg(heard.join(u' '), landed.join(u' '))));
+             qPrintable(QStringLiteral("tones at %1; landings at %2")
+                            .arg(heard.join(u' '), landed.join(u' '))));
     for (qsizetype t = 0; t < tones.size(); ++t) {
         const SoundSpan tone = tones[t];
         const double ms = 1000.0 * double(tone.length()) / kRate;
-        QVERIFY2(ms > 450 && ms < 560, qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
+        QVERIFY2(ms > 450 && ms < 560,
+                 qPrintable(QStringLiteral("tone %1 lasted %2 ms").arg(t).arg(ms)));
         // Every stretch of it holds the same note: no second tone, nor a leftover of the one
         // before, sounds in any part of it. Stretches a dropout emptied are skipped, and so are
         // those where the machine held a core up: a stream that missed its turn there is cut
@@ -213,11 +217,13 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     qsizetype pieces = 0;
     for (const SoundSpan& span : soundSpans(s, 1000, kRate / 100))
         pieces += span.begin >= startedAt;
-    qInfo("%d clicks in %lld ms on %s: %zu rolls, %lld tones (%lld dropouts inside them, %d underruns "
-          "seen by the player, %d stalled streams), %lld frames drawn",
-          clicks, static_cast<long long>(stormMs), qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())),
-          rolls.size(), static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(), static_cast<long long>(window.viewport()->diagnostics().framesDrawn));
+    qInfo("%d clicks in %lld ms on %s: %zu rolls, %lld tones (%lld dropouts inside them, %d "
+          "underruns seen by the player, %d stalled streams), %lld frames drawn",
+          clicks, static_cast<long long>(stormMs),
+          qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())), rolls.size(),
+          static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
+          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(),
+          static_cast<long long>(window.viewport()->diagnostics().framesDrawn));
     QCOMPARE(window.tonePlayer()->underruns(), 0);
     QCOMPARE(window.tonePlayer()->stalls(), 0);
 }

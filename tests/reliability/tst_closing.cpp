@@ -35,8 +35,9 @@ public:
             sizes << QStringLiteral("%1 %2").arg(w).arg(h);
         }
         sizes << QStringLiteral("1 1") << QStringLiteral("3840 2160") << QStringLiteral("400 500");
-        QString script = QStringLiteral("while :; do for s in '%1'; do xdotool windowsize %2 $s; done; done")
-                             .arg(sizes.join(QStringLiteral("' '")), windowId);
+        QString script =
+            QStringLiteral("while :; do for s in '%1'; do xdotool windowsize %2 $s; done; done")
+                .arg(sizes.join(QStringLiteral("' '")), windowId);
         // A group of its own, so that stopping it also stops the xdotool it is running: killing
         // only the shell left that one to apply a stray size after the test had restored 400 x 500.
         m_storm.setChildProcessModifier([] {
@@ -76,8 +77,7 @@ void TestClosing::initTestCase() {
     const QString missing = missingDriverTool();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
@@ -138,7 +138,8 @@ void TestClosing::closingEndsWithZeroAndSilence() {
     const QList<qint16> s = recorder.stop();
     const QList<SoundSpan> spans = soundSpans(s, 1000, kRate / 100);
     if (tone && !resize)
-        QVERIFY2(!spans.isEmpty() && spans.last().end > closedAt, "the tone did not sound at the close");
+        QVERIFY2(!spans.isEmpty() && spans.last().end > closedAt,
+                 "the tone did not sound at the close");
     // What the server had queued when the program ended: its latency and the fade.
     const qsizetype tail = kRate / 5;
     for (const SoundSpan& span : spans)

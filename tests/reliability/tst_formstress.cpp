@@ -31,7 +31,11 @@ QString restPoseFault(const MainWindow& window, int n) {
     const QVector3D centre =
         window.die().faceAnchors[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
     if ((centre - QVector3D(0, 0, -kDieEdge / 2)).length() > 1e-4f)
-        return QStringLiteral("face %1 rests at %2 %3 %4").arg(n).arg(centre.x()).arg(centre.y()).arg(centre.z());
+        return QStringLiteral("face %1 rests at %2 %3 %4")
+            .arg(n)
+            .arg(centre.x())
+            .arg(centre.y())
+            .arg(centre.z());
     const DieRoller& roller = *window.roller();
     if (roller.sweepPivot()->rotationAngle(Axis::Y) != DieRoller::kSweepEnd)
         return QStringLiteral("sweep at %1").arg(roller.sweepPivot()->rotationAngle(Axis::Y));
@@ -87,7 +91,8 @@ void TestFormStress::resizeStormDuringRolls() {
     // Mostly sizes a screen holds, every tenth up to the largest.
     while (sizes.size() < 300) {
         const QSize bound = sizes.size() % 10 == 0 ? kLargest : QSize(1280, 1024);
-        sizes.emplace_back(random.bounded(1, bound.width() + 1), random.bounded(1, bound.height() + 1));
+        sizes.emplace_back(random.bounded(1, bound.width() + 1),
+                           random.bounded(1, bound.height() + 1));
     }
 
     int rolls = 0, drawn = 0;
@@ -115,8 +120,9 @@ void TestFormStress::resizeStormDuringRolls() {
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
     QVERIFY2(view->diagnostics().glError.isEmpty(), qPrintable(view->diagnostics().glError));
-    const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()), view->devicePixelRatio(), {0, 0, -1}));
+    const auto front =
+        dieimage::countBlobs(frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()),
+                                                         view->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.dark + front.red, roller().face());
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
           static_cast<unsigned long long>(view->diagnostics().framesDrawn));
@@ -160,11 +166,14 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     QCOMPARE(landings, kRolls);
     QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
     QCoreApplication::processEvents();
-    const auto grown = static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);
-    qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kWarmUp, heapAfterWarmUp, kRolls, grown);
+    const auto grown =
+        static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);
+    qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kWarmUp, heapAfterWarmUp,
+          kRolls, grown);
     // A few hundred bytes a thousand rolls would pass a test per roll unseen; over 99 000 they
     // add up to far more than this.
-    QVERIFY2(grown < 256 * 1024, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
+    QVERIFY2(grown < 256 * 1024,
+             qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
 }
 
 ZARVEL_TEST_MAIN(TestFormStress, QApplication)

@@ -1,8 +1,8 @@
 // The main window on the program's real animation clock while its sound server is frozen
 // (SIGSTOP): landings ask the stuck server for tones, and the UI thread never stalls for more than
-// a frame or two, so every press rolls at once and every roll lands a second later. Once the server runs again a
-// landing sounds. A server of the test's own, and one process for it, since Qt's audio engine
-// connects once per process.
+// a frame or two, so every press rolls at once and every roll lands a second later. Once the server
+// runs again a landing sounds. A server of the test's own, and one process for it, since Qt's audio
+// engine connects once per process.
 #include <QtTest>
 
 #include <QTimer>
@@ -60,8 +60,7 @@ private:
 };
 
 void TestFrozenForm::initTestCase() {
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
@@ -82,7 +81,8 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, die);
         QVERIFY(roller.isRolling());
         QTRY_VERIFY_WITH_TIMEOUT(landedAt >= 0, 3000);
-        QVERIFY2(landedAt < 1300, qPrintable(QStringLiteral("landed %1 ms after the press").arg(landedAt)));
+        QVERIFY2(landedAt < 1300,
+                 qPrintable(QStringLiteral("landed %1 ms after the press").arg(landedAt)));
         QVERIFY(window.toneTimer()->isActive());
     };
     // A tone first, so the player has its stream and the frozen server is met mid-conversation.
@@ -95,7 +95,7 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         StallMeter meter;
         for (int roll = 0; roll < 3; ++roll) {
             rollOnce();
-            // Through the tone's half second and on into the next press: Stop goes out too.
+            // Through the tone's half second and on into the next press: stop() is called too.
             QTest::qWait(600);
         }
         longest = meter.longestMs();
@@ -117,14 +117,17 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         QTest::qWait(700);
         const QList<qint16> s = recorder.stop();
         // What the server held when it stopped plays out first: short ends, not this tone.
-        for (const toneanalysis::SoundSpan& span : toneanalysis::soundSpans(s, 1000, MonitorRecorder::kRate / 100)) {
+        for (const toneanalysis::SoundSpan& span :
+             toneanalysis::soundSpans(s, 1000, MonitorRecorder::kRate / 100)) {
             if (span.length() > MonitorRecorder::kRate / 5)
-                hz = toneanalysis::crossingFrequency(toneanalysis::risingCrossings(s, span.begin, span.end, 1000),
-                                                     MonitorRecorder::kRate);
+                hz = toneanalysis::crossingFrequency(
+                    toneanalysis::risingCrossings(s, span.begin, span.end, 1000),
+                    MonitorRecorder::kRate);
         }
     }
     const double expected = kToneNotes[static_cast<std::size_t>(value - 1)].hz;
-    QVERIFY2(std::abs(hz - expected) < 2.0, qPrintable(QStringLiteral("%1 Hz, not %2").arg(hz).arg(expected)));
+    QVERIFY2(std::abs(hz - expected) < 2.0,
+             qPrintable(QStringLiteral("%1 Hz, not %2").arg(hz).arg(expected)));
 }
 
 ZARVEL_TEST_MAIN(TestFrozenForm, QApplication)

@@ -50,8 +50,9 @@ void TestSoak::initTestCase() {
 }
 
 void TestSoak::residentMemorySettles() {
-    const int rolls = qEnvironmentVariableIsSet("ZARVEL_SOAK_ROLLS") ? qEnvironmentVariableIntValue("ZARVEL_SOAK_ROLLS")
-                                                                       : kDefaultRolls;
+    const int rolls = qEnvironmentVariableIsSet("ZARVEL_SOAK_ROLLS")
+                          ? qEnvironmentVariableIntValue("ZARVEL_SOAK_ROLLS")
+                          : kDefaultRolls;
     QVERIFY(rolls > kSettleRolls);
     // The sanitizer build holds freed blocks back in a quarantine that fills for hundreds of MB
     // before it recycles any: without it, the resident size follows what the program keeps.
@@ -77,15 +78,19 @@ void TestSoak::residentMemorySettles() {
             if (roll == kSettleRolls)
                 settled = rss;
             largest = std::max(largest, rss);
-            qInfo("after %d rolls (%.0f s): %.2f MB resident", roll, clock.elapsed() / 1000.0, rss / 1e6);
+            qInfo("after %d rolls (%.0f s): %.2f MB resident", roll, clock.elapsed() / 1000.0,
+                  rss / 1e6);
         }
     }
     QVERIFY(zarvel.closeWindow());
     QVERIFY(zarvel.waitForExit(10s));
     QVERIFY2(zarvel.exitStatus() == QProcess::NormalExit && zarvel.exitCode() == 0,
-             qPrintable(QStringLiteral("exit %1: %2").arg(zarvel.exitCode()).arg(zarvel.standardError())));
+             qPrintable(
+                 QStringLiteral("exit %1: %2").arg(zarvel.exitCode()).arg(zarvel.standardError())));
     QVERIFY2(largest - settled < kAllowedGrowth,
-             qPrintable(QStringLiteral("resident memory grew by %1 bytes after roll %2").arg(largest - settled).arg(kSettleRolls)));
+             qPrintable(QStringLiteral("resident memory grew by %1 bytes after roll %2")
+                            .arg(largest - settled)
+                            .arg(kSettleRolls)));
 }
 
 QTEST_MAIN(TestSoak)

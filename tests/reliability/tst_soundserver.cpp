@@ -64,8 +64,7 @@ void TestSoundServer::initTestCase() {
     const QString missing = missingDriverTool();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
 }
 
 void TestSoundServer::init() {

@@ -1,7 +1,8 @@
-// A sound server that stops answering (SIGSTOP) never holds up the thread that plays: Play, Stop
-// and the player's destruction return while it is frozen, and once it runs again the abandoned
-// audio thread ends by itself and a new player sounds. A stream the server stopped taking in the
-// middle of a tone is given up, and the next tone sounds on a new one. Uses a server of its own.
+// A sound server that stops answering (SIGSTOP) never holds up the thread that plays: play(),
+// stop() and the player's destruction return while it is frozen, and once it runs again the
+// abandoned audio thread ends by itself and a new player sounds. A stream the server stopped taking
+// in the middle of a tone is given up, and the next tone sounds on a new one. Uses a server of its
+// own.
 #include "sound/tone.h"
 #include "sound/toneplayer.h"
 #include "tests/support/listen.h"
@@ -43,8 +44,7 @@ private:
 };
 
 void TestToneFrozenServer::initTestCase() {
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_server = std::make_unique<PulseServer>();
     QString why;
     QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
@@ -55,7 +55,7 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     auto player = std::make_unique<TonePlayer>();
     QVERIFY(heardPitch(*player, sink, 5) > 0);
     QCOMPARE(audioThreads(), 1);
-    // Once the silence has played out the player closes its stream, so the next Play has to open
+    // Once the silence has played out the player closes its stream, so the next play() has to open
     // one: the call that waits for the server's answer, the worst moment for it to freeze.
     QTest::qWait(400);
     m_server->freeze();
@@ -73,7 +73,7 @@ void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {
     }
     clock.start();
     player.reset(); // waits tone::kShutdownWait at most, then leaves the thread behind
-    qInfo("while frozen: slowest Play/Stop %.3f ms, destruction %.1f ms", slowestCall / 1e6,
+    qInfo("while frozen: slowest play()/stop() %.3f ms, destruction %.1f ms", slowestCall / 1e6,
           clock.nsecsElapsed() / 1e6);
 
     m_server->thaw();

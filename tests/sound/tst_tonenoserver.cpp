@@ -1,4 +1,4 @@
-// With no sound server the program runs on silently: Play and Stop return, nothing hangs or
+// With no sound server the program runs on silently: play() and stop() return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
 #include "sound/toneplayer.h"
 #include "sound/toneresource.h"

@@ -1,6 +1,6 @@
 // What the player sounds like, recorded from the monitor of the sound server's default sink: each
 // clip's pitch, a clean start and loop, the 500 ms tone the program plays on landing, the fade and
-// the silence after Stop, and a second tone with nothing of the first in it.
+// the silence after stop(), and a second tone with nothing of the first in it.
 //
 // Needs a PulseAudio server (scripts/test.sh starts one with a null sink); skips without one.
 #include "sound/tone.h"
@@ -157,7 +157,7 @@ void TestTonePlayback::toneLasts500msThenFadesToSilence() {
     const QList<SoundSpan> spans = soundSpans(s, kTonePeak / 2, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));
     const SoundSpan tone = spans.first();
-    qInfo("heard %.1f ms; onset %.1f ms after Play, end %.1f ms after the tone timer's (both at "
+    qInfo("heard %.1f ms; onset %.1f ms after play(), end %.1f ms after the tone timer's (both at "
           "most: the recording lags by parec's latency)",
           ms(tone.length()), ms(tone.begin - playAt), ms(tone.end - timerAt));
     // Not a frame shorter however late the stream started, and no longer by more than the fade

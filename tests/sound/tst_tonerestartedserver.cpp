@@ -1,5 +1,5 @@
 // A sound server that goes away and comes back soon is used again: after it restarts, a later
-// Play sounds. Uses a server of its own, restarted on the same socket, found as on a desktop.
+// play() sounds. Uses a server of its own, restarted on the same socket, found as on a desktop.
 #include "tests/support/listen.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/testmain.h"
@@ -20,8 +20,7 @@ private:
 };
 
 void TestToneRestartedServer::initTestCase() {
-    if (!PulseServer::available())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh test installs it)");
+    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
     m_socket = PulseServer::reachAsADesktopDoes(m_dir.filePath(QStringLiteral("run")),
                                                 m_dir.filePath(QStringLiteral("config")));
 }

@@ -48,48 +48,30 @@ bool PulseServer::start(QString* why) {
 }
 
 bool PulseServer::startPulseAudio(QString* why) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Its own runtime and home folders: no cookie, pid file or state shared with another server.
-    QDir(m_state.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(m_state.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_state.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("HOME"), m_state.path());
-    env.remove(QStringLiteral("PULSE_SERVER"));
-    m_process.setProcessEnvironment(env);
-    const QString log = m_state.filePath(QStringLiteral("pulse.log"));
-    m_process.setStandardOutputFile(log);
-    m_process.start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-         QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
-         QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=%1 rate=44100 channels=1 channel_map=mono")
-             .arg(QLatin1String(kSink)),
-         QStringLiteral("-L"),
-         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
-    if (!m_process.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run pulseaudio: %1").arg(m_process.errorString());
-        return false;
-    }
-    m_servingPid = m_process.processId();
-    return waitUntilItAnswers(why, log);
+    const QString state = m_state.filePath(QStringLiteral("pulseaudio"));
+    return startThroughScript(QStringLiteral("pulseaudio-server.sh"),
+                              {state, QLatin1String(kSink), m_socket}, state, why);
 }
 
 bool PulseServer::startPipeWire(QString* why) {
-    // The helper starts the four processes, makes the sink the default (which only takes once
-    // WirePlumber is up) and says which process serves the socket; SIGTERM to it ends them all.
     const QString state = m_state.filePath(QStringLiteral("pipewire"));
-    const QString log = m_state.filePath(QStringLiteral("pipewire-server.log"));
+    return startThroughScript(QStringLiteral("pipewire-server.sh"),
+                              {state, QLatin1String(kSink), QFileInfo(m_socket).absolutePath()},
+                              state, why);
+}
+
+bool PulseServer::startThroughScript(const QString& script, const QStringList& arguments,
+                                     const QString& state, QString* why) {
+    // The script starts the server the way the suite's other scripts do, makes the sink the
+    // default and says which process serves the socket; SIGTERM to it ends all it started.
+    const QString log = m_state.filePath(script + QStringLiteral(".log"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(log);
-    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/pipewire-server.sh"),
-                    {state, QLatin1String(kSink), QFileInfo(m_socket).absolutePath()});
+    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/") + script, arguments);
     if (!m_process.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run pipewire-server.sh: %1").arg(m_process.errorString());
+        *why = QStringLiteral("cannot run %1: %2").arg(script, m_process.errorString());
         return false;
     }
     const QDeadlineTimer deadline(20000);
@@ -101,8 +83,8 @@ bool PulseServer::startPipeWire(QString* why) {
     if (m_servingPid <= 0) {
         QFile text(log);
         text.open(QIODevice::ReadOnly);
-        *why = QStringLiteral("PipeWire did not start: %1")
-                   .arg(QString::fromLocal8Bit(text.readAll().right(2000)));
+        *why = QStringLiteral("%1 did not start: %2")
+                   .arg(kindName(m_kind), QString::fromLocal8Bit(text.readAll().right(2000)));
         stop();
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class PulseServer {
@@ -58,6 +59,8 @@ public:
 private:
     bool startPulseAudio(QString* why);
     bool startPipeWire(QString* why);
+    bool startThroughScript(const QString& script, const QStringList& arguments,
+                            const QString& state, QString* why);
     bool waitUntilItAnswers(QString* why, const QString& log);
     qint64 servingPid() const;
 
@@ -68,3 +71,12 @@ private:
     QProcess m_process;
     bool m_frozen = false;
 };
+
+// In a test function: skips it, naming the missing program of this test's kind of server, when
+// that server is not installed.
+#define ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED()                                                \
+    do {                                                                                           \
+        QString zarvelMissingServer;                                                               \
+        if (!PulseServer::available(&zarvelMissingServer))                                         \
+            QSKIP(qPrintable(zarvelMissingServer));                                                \
+    } while (false)
