@@ -11,21 +11,7 @@ if ! command -v gnome-shell >/dev/null; then
   echo "gnome-shell is not installed (scripts/deps.sh test installs it)"
   exit 77
 fi
-state=$(mktemp -d /tmp/zarvel-gnome.XXXXXX)
-pids=()
-stop() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null && { timeout 5 tail --pid="$pid" -f /dev/null || kill -9 "$pid"; }
-  done 2>/dev/null
-  rm -rf "$state"
-}
-trap stop EXIT
-trap 'exit 143' TERM INT
-mkdir -m 0700 "$state/run" && mkdir "$state/home" "$state/cache"
-export XDG_RUNTIME_DIR=$state/run HOME=$state/home XDG_CACHE_HOME=$state/cache
-export XDG_CONFIG_HOME=$state/home/.config XDG_DATA_HOME=$state/home/.local/share
+source "$(dirname "$0")/private-session.sh" gnome
 # GNOME Shell asks logind on the system bus: a private one, never the machine's.
 for bus in sysbus bus; do
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$state/$bus" >/dev/null 2>&1 &

@@ -13,21 +13,7 @@ for tool in Xvfb openbox dbus-daemon; do
   fi
 done
 
-state=$(mktemp -d /tmp/zarvel-x11.XXXXXX)
-pids=()
-stop() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null && { timeout 5 tail --pid="$pid" -f /dev/null || kill -9 "$pid"; }
-  done 2>/dev/null
-  rm -rf "$state"
-}
-trap stop EXIT
-trap 'exit 143' TERM INT
-mkdir -m 0700 "$state/run" && mkdir "$state/home" "$state/cache"
-export XDG_RUNTIME_DIR=$state/run HOME=$state/home XDG_CACHE_HOME=$state/cache
-export XDG_CONFIG_HOME=$state/home/.config XDG_DATA_HOME=$state/home/.local/share
+source "$(dirname "$0")/private-session.sh" x11
 
 # A display number no other server holds: Xvfb picks it and says which.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
