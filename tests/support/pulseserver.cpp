@@ -44,24 +44,10 @@ bool PulseServer::available(QString* why) {
 bool PulseServer::start(QString* why) {
     QDir().mkpath(QFileInfo(m_socket).absolutePath());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    return m_kind == Kind::PipeWire ? startPipeWire(why) : startPulseAudio(why);
-}
-
-bool PulseServer::startPulseAudio(QString* why) {
-    const QString state = m_state.filePath(QStringLiteral("pulseaudio"));
-    return startThroughScript(QStringLiteral("pulseaudio-server.sh"),
-                              {state, QLatin1String(kSink), m_socket}, state, why);
-}
-
-bool PulseServer::startPipeWire(QString* why) {
-    const QString state = m_state.filePath(QStringLiteral("pipewire"));
-    return startThroughScript(QStringLiteral("pipewire-server.sh"),
-                              {state, QLatin1String(kSink), QFileInfo(m_socket).absolutePath()},
-                              state, why);
-}
-
-bool PulseServer::startThroughScript(const QString& script, const QStringList& arguments,
-                                     const QString& state, QString* why) {
+    const QString kind = m_kind == Kind::PipeWire ? QStringLiteral("pipewire")
+                                                  : QStringLiteral("pulseaudio");
+    const QString state = m_state.filePath(kind);
+    const QString script = QStringLiteral("sound-server.sh");
     // The script starts the server the way the suite's other scripts do, makes the sink the
     // default and says which process serves the socket; SIGTERM to it ends all it started.
     const QString log = m_state.filePath(script + QStringLiteral(".log"));
@@ -69,7 +55,8 @@ bool PulseServer::startThroughScript(const QString& script, const QStringList& a
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(log);
-    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/") + script, arguments);
+    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/") + script,
+                    {kind, state, QLatin1String(kSink), m_socket});
     if (!m_process.waitForStarted(5000)) {
         *why = QStringLiteral("cannot run %1: %2").arg(script, m_process.errorString());
         return false;

@@ -57,10 +57,6 @@ public:
     QString address() const { return QStringLiteral("unix:") + m_socket; }
 
 private:
-    bool startPulseAudio(QString* why);
-    bool startPipeWire(QString* why);
-    bool startThroughScript(const QString& script, const QStringList& arguments,
-                            const QString& state, QString* why);
     bool waitUntilItAnswers(QString* why, const QString& log);
     qint64 servingPid() const;
 
