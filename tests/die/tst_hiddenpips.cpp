@@ -32,7 +32,7 @@ class TestHiddenPips : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
+    void initTestCase() {
         m_view = makeDieView(kViewSize);
         m_owner = std::make_unique<QObject>();
         m_tilt = new TransformNode(m_view->root());
@@ -41,11 +41,11 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(showFirstFrame(*m_view, &why), qPrintable(why));
     }
-    void cleanup() {
+    void cleanupTestCase() {
         m_view.reset();
         m_owner.reset();
+        platform::pinLoadedGLDrivers();
     }
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
 
     // At rest faces 1 and 2 face the viewer. Of the side faces 3 and 4 only the pips at the front
     // edge stand out of the silhouette (one of face 3, two of face 4); the rest of theirs, and all
