@@ -31,7 +31,7 @@ public:
     static constexpr const char* kToolBarName = "ToolBar1";
     static constexpr const char* kSoundCheckName = "cbSOUND";
     static constexpr const char* kCloseButtonName = "Button1";
-    static constexpr const char* kToneTimerName = "Timer1"; // the tone player's, while it sounds
+    static constexpr const char* kToneTimerName = "Timer1"; // the tone player's: runs as it sounds
     static constexpr const char* kResultNoticeName = "ResultNotice";
 
     explicit MainWindow(QWidget* parent = nullptr);
