@@ -8,6 +8,7 @@
 
 #include "app/dieaccessible.h"
 #include "app/toolbar.h"
+#include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
@@ -15,14 +16,6 @@
 #include "sound/toneresource.h"
 
 namespace {
-
-// The names the window's parts answer to in findChild.
-constexpr const char* kViewportName = "Viewport3D1";
-constexpr const char* kToolBarName = "ToolBar1";
-constexpr const char* kSoundCheckName = "cbSOUND";
-constexpr const char* kCloseButtonName = "Button1";
-constexpr const char* kToneTimerName = "Timer1";
-constexpr const char* kResultNoticeName = "ResultNotice";
 
 constexpr QMargins kToolBarMargins{20, 5, 20, 5};
 constexpr int kSoundWidth = 121;
@@ -37,33 +30,33 @@ bool isRollKey(const QKeyEvent& key) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent),
-      m_viewport(new Viewport3D(this)),
-      m_light(view::buildLight(m_viewport->root())),
-      m_roller(new DieRoller(m_viewport->root(), this)),
-      m_die(buildDieModel(m_roller->tumblePivot(), this)),
-      m_toolBar(new ToolBar(kToolBarMargins, 0, this)),
-      m_soundCheck(new QCheckBox(tr("SOUND"))),
-      m_closeButton(new QPushButton(tr("CLOSE"))),
-      m_tonePlayer(new TonePlayer(this)),
-      m_resultNotice(new QWidget(this)) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewport3D(this)) {
+    // Made in turn: the order they are made in is the order of their parents' children, which
+    // the renderer, picking and a screen reader walk.
+    Light* light = view::buildLight(m_viewport->root());
+    m_roller = new DieRoller(m_viewport->root(), this);
+    const DieModel die = buildDieModel(m_roller->tumblePivot(), this);
+    auto* toolBar = new ToolBar(kToolBarMargins, 0, this);
+    m_soundCheck = new QCheckBox(tr("SOUND"));
+    auto* closeButton = new QPushButton(tr("CLOSE"));
+    m_tonePlayer = new TonePlayer(this);
+    m_resultNotice = new QWidget(this);
     // Qt keeps the first interface made for a widget: the roles go before anything can ask.
     DieAccessible::install(m_viewport, m_roller);
     DieAccessible::setRole(this, QAccessible::Window);
-    DieAccessible::setRole(m_toolBar, QAccessible::ToolBar);
+    DieAccessible::setRole(toolBar, QAccessible::ToolBar);
     DieAccessible::setRole(m_resultNotice, QAccessible::Notification);
     setWindowTitle(tr("Zarvel"));
     resize(kClientSize);
 
     m_viewport->setObjectName(QLatin1String(kViewportName));
-    m_toolBar->setObjectName(QLatin1String(kToolBarName));
+    toolBar->setObjectName(QLatin1String(kToolBarName));
     m_soundCheck->setObjectName(QLatin1String(kSoundCheckName));
-    m_closeButton->setObjectName(QLatin1String(kCloseButtonName));
+    closeButton->setObjectName(QLatin1String(kCloseButtonName));
     m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
     m_resultNotice->setObjectName(QLatin1String(kResultNoticeName));
 
-    view::apply(*m_viewport, m_light);
+    view::apply(*m_viewport, light);
     // The window may be made as small as the user likes; the bar's controls then overflow it.
     // The bar lies over the top of the picture, which goes on behind it: one cell for both, the
     // bar made later and so drawn above. A sibling rather than a child of the view, so that a
@@ -73,8 +66,8 @@ MainWindow::MainWindow(QWidget* parent)
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     windowLayout->addWidget(m_viewport, 0, 0);
-    windowLayout->addWidget(m_toolBar, 0, 0, Qt::AlignTop);
-    m_toolBar->raise();
+    windowLayout->addWidget(toolBar, 0, 0, Qt::AlignTop);
+    toolBar->raise();
     // Takes no room and draws nothing: it is shown only to be announced (see showFace).
     m_resultNotice->setGeometry(QRect());
     m_resultNotice->hide();
@@ -84,14 +77,14 @@ MainWindow::MainWindow(QWidget* parent)
     controlFont.setBold(true);
     m_soundCheck->setFont(controlFont);
     m_soundCheck->setChecked(true);
-    m_closeButton->setFont(controlFont);
-    m_toolBar->addLeft(m_soundCheck, kSoundWidth);
-    m_toolBar->addRight(m_closeButton, kCloseWidth);
+    closeButton->setFont(controlFont);
+    toolBar->addLeft(m_soundCheck, kSoundWidth);
+    toolBar->addRight(closeButton, kCloseWidth);
 
     // The die can be rolled from the keyboard too: the view takes the focus after CLOSE.
     m_viewport->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(m_soundCheck, m_closeButton);
-    setTabOrder(m_closeButton, m_viewport);
+    setTabOrder(m_soundCheck, closeButton);
+    setTabOrder(closeButton, m_viewport);
     // The die is what the window is for, so it has the focus from the start: Space rolls at once,
     // a screen reader first names the die, and the first click on it moves no focus (which
     // would repaint the toolbar in the frame that should show the die moving).
@@ -100,17 +93,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_viewport->setAccessibleDescription(tr("Showing %1").arg(kFaceAtStart));
     m_viewport->installEventFilter(this);
 
-    m_roller->attach(m_die.body);
+    m_roller->attach(die.body);
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
-    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 MainWindow::~MainWindow() = default;
-
-QTimer* MainWindow::toneTimer() const {
-    return m_tonePlayer->toneTimer();
-}
 
 void MainWindow::onRollStarted(int face) {
     // The stream is opened while the die rolls, so that the landing's tone starts with the

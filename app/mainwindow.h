@@ -2,21 +2,17 @@
 // The main window: the 3D view of the die filling it, the toolbar laid across its top with the
 // sound check box and the close button, the tone that sounds for half a second when a roll lands,
 // and the notice that tells a screen reader the face it landed on.
-// It owns every part of the program for its whole life, through Qt parents.
+// It owns every part of the program for its whole life, through Qt parents. Those who need a
+// part (tests, benchmarks) find it with findChild by the name below, as the parts of the die and
+// its roller answer to the names in their own tables (DieModel, DieRoller, view::kLightName).
 
 #include <QWidget>
 
 #include <chrono>
 
-#include "die/diemodel.h"
-
 class DieRoller;
-class Light;
 class QCheckBox;
-class QPushButton;
-class QTimer;
 class TonePlayer;
-class ToolBar;
 class Viewport3D;
 
 class MainWindow : public QWidget {
@@ -29,20 +25,17 @@ public:
     // The die starts at rest with face 1 toward the viewer (its angles in faceangles.h are zero).
     static constexpr int kFaceAtStart = 1;
 
+    // The names the window's parts answer to in findChild (their objectName), one each. The roller
+    // and the tone player are the window's only ones of their kinds, and go by their type.
+    static constexpr const char* kViewportName = "Viewport3D1";
+    static constexpr const char* kToolBarName = "ToolBar1";
+    static constexpr const char* kSoundCheckName = "cbSOUND";
+    static constexpr const char* kCloseButtonName = "Button1";
+    static constexpr const char* kToneTimerName = "Timer1"; // the tone player's: runs as it sounds
+    static constexpr const char* kResultNoticeName = "ResultNotice";
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
-
-    // The parts, for tests and the accessibility layer.
-    Viewport3D* viewport() const { return m_viewport; }
-    Light* light() const { return m_light; }
-    DieRoller* roller() const { return m_roller; }
-    const DieModel& die() const { return m_die; }
-    ToolBar* toolBar() const { return m_toolBar; }
-    QCheckBox* soundCheck() const { return m_soundCheck; }
-    QPushButton* closeButton() const { return m_closeButton; }
-    QTimer* toneTimer() const;
-    QWidget* resultNotice() const { return m_resultNotice; }
-    TonePlayer* tonePlayer() const { return m_tonePlayer; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,13 +45,9 @@ private:
     void onLanded(int face);
     void showFace(int face);
 
-    Viewport3D* m_viewport;
-    Light* m_light;
-    DieRoller* m_roller;
-    DieModel m_die;
-    ToolBar* m_toolBar;
-    QCheckBox* m_soundCheck;
-    QPushButton* m_closeButton;
-    TonePlayer* m_tonePlayer;
-    QWidget* m_resultNotice;
+    Viewport3D* m_viewport = nullptr;
+    DieRoller* m_roller = nullptr;
+    QCheckBox* m_soundCheck = nullptr;
+    TonePlayer* m_tonePlayer = nullptr;
+    QWidget* m_resultNotice = nullptr;
 };

@@ -68,10 +68,11 @@ int main(int argc, char* argv[]) {
     ManualAnimationDriver clock;
     clock.install();
     MainWindow window;
-    window.findChild<QCheckBox*>(QStringLiteral("cbSOUND"))->setChecked(false);
-    window.roller()->random().seed(seed);
+    window.findChild<QCheckBox*>(QLatin1String(MainWindow::kSoundCheckName))->setChecked(false);
+    DieRoller& roller = *window.findChild<DieRoller*>();
+    roller.random().seed(seed);
     window.show();
-    Viewport3D* view = window.viewport();
+    auto* view = window.findChild<Viewport3D*>(QLatin1String(MainWindow::kViewportName));
     view->setSkipsHiddenMeshes(!drawAll);
     while (view->diagnostics().framesDrawn == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -80,8 +81,8 @@ int main(int argc, char* argv[]) {
     double process = 0, gui = 0;
     long long meshes = 0;
     for (int r = 0; r < rolls; ++r) {
-        window.roller()->roll();
-        while (window.roller()->isRolling()) {
+        roller.roll();
+        while (roller.isRolling()) {
             const double p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), g0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             clock.advanceBy(kTick);
             // The paint the tick asked for, and the window's compose and flush after it.

@@ -33,7 +33,8 @@ public:
     static constexpr int kSpinQuarterTurns = 180; // the spin ends at 90 k degrees, k in 0..179
     static constexpr float kQuarterTurn = 90;
 
-    // The names the rig's parts answer to in findChild (their objectName), one each.
+    // The names the rig's parts answer to in findChild (their objectName), one each: the pivots
+    // in the scene, the animations below the roller, in the one animation group it owns.
     static constexpr const char* kSweepPivotName = "Dummy9";
     static constexpr const char* kSpinPivotName = "Dummy8";
     static constexpr const char* kTumblePivotName = "Dummy7";
@@ -46,13 +47,8 @@ public:
     explicit DieRoller(Object3D* sceneParent, QObject* parent = nullptr);
     ~DieRoller() override;
 
-    TransformNode* sweepPivot() const { return m_sweepPivot; }
-    TransformNode* spinPivot() const { return m_spinPivot; }
+    // Where the die hangs.
     TransformNode* tumblePivot() const { return m_tumblePivot; }
-    AngleAnimation* sweepAnimation() const { return m_sweepAnimation; }
-    AngleAnimation* spinAnimation() const { return m_spinAnimation; }
-    AngleAnimation* tumbleAnimation() const { return m_tumbleAnimation; }
-    QParallelAnimationGroup* animation() const { return m_animation; }
 
     bool isRolling() const;
     // The face of the latest roll, from its start on; 0 before the first.

@@ -20,6 +20,7 @@
 #include "scene3d/viewport3d.h"
 #include "sound/toneplayer.h"
 #include "tests/support/dieimage.h"
+#include "tests/support/parts.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
@@ -67,8 +68,9 @@ private Q_SLOTS:
 
 private:
     MainWindow& window() const { return m_fixture->window(); }
+    const WindowParts& parts() const { return m_fixture->parts(); }
     DieRoller& roller() const { return m_fixture->roller(); }
-    Viewport3D* view() const { return window().viewport(); }
+    Viewport3D* view() const { return parts().viewport; }
     QPoint dieCentre() const { return view()->rect().center(); }
 
     std::unique_ptr<WindowFixture> m_fixture;
@@ -85,16 +87,21 @@ void TestForm::createdState() {
     QCOMPARE(view()->geometry(), window().rect());
     QCOMPARE(roller().face(), 0);
     QVERIFY(!roller().isRolling());
-    QVERIFY(window().soundCheck()->isChecked());
-    QCOMPARE(window().soundCheck()->text(), QStringLiteral("SOUND"));
-    QCOMPARE(window().closeButton()->text(), QStringLiteral("CLOSE"));
-    QVERIFY(!window().toneTimer()->isActive());
-    QCOMPARE(window().toneTimer()->interval(), 500);
-    for (auto* a :
-         {roller().sweepAnimation(), roller().spinAnimation(), roller().tumbleAnimation()})
+    QVERIFY(parts().soundCheck->isChecked());
+    QCOMPARE(parts().soundCheck->text(), QStringLiteral("SOUND"));
+    QCOMPARE(parts().closeButton->text(), QStringLiteral("CLOSE"));
+    // The timer that tells the tone sounding is the player's, and the view is lit by the light.
+    QCOMPARE(parts().toneTimer, parts().tonePlayer->toneTimer());
+    QVERIFY(!parts().toneTimer->isActive());
+    QCOMPARE(parts().toneTimer->interval(), 500);
+    QCOMPARE(view()->light(), parts().light);
+    const RollerRig& rig = parts().rig;
+    for (auto* a : {rig.sweepAnimation, rig.spinAnimation, rig.tumbleAnimation})
         QCOMPARE(a->state(), QAbstractAnimation::Stopped);
-    QCOMPARE(window().die().body->parent3D(), roller().tumblePivot());
-    QCOMPARE(roller().sweepPivot()->parent3D(), view()->root());
+    // The die hangs under the roller's rig, which hangs in the view's scene.
+    QCOMPARE(parts().die.body->parent3D(), roller().tumblePivot());
+    QCOMPARE(rig.tumblePivot, roller().tumblePivot());
+    QCOMPARE(rig.sweepPivot->parent3D(), view()->root());
     // Everything is owned by the window.
     const auto ownedByWindow = [&](const QObject* o) {
         for (const QObject* p = o->parent(); p; p = p->parent())
@@ -102,53 +109,55 @@ void TestForm::createdState() {
                 return true;
         return false;
     };
-    const std::initializer_list<const QObject*> parts{
-        window().die().pressPip,   window().die().blackPipMaterial, window().toneTimer(),
-        window().light(),          window().soundCheck(),           roller().spinAnimation(),
-        window().tonePlayer(),     &roller()};
-    for (const QObject* o : parts)
+    const std::initializer_list<const QObject*> owned{
+        parts().die.pressPip, parts().die.blackPipMaterial,
+        parts().toneTimer,    parts().light,
+        parts().soundCheck,   rig.spinAnimation,
+        parts().tonePlayer,   &roller()};
+    for (const QObject* o : owned)
         QVERIFY2(ownedByWindow(o), qPrintable(o->objectName()));
-    for (QWidget* w : {static_cast<QWidget*>(window().soundCheck()),
-                       static_cast<QWidget*>(window().closeButton())}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(parts().soundCheck), static_cast<QWidget*>(parts().closeButton)}) {
         QCOMPARE(w->font().pixelSize(), 20);
         QVERIFY(w->font().bold());
     }
     // Tab order: SOUND, then CLOSE.
-    QCOMPARE(window().soundCheck()->nextInFocusChain(),
-             static_cast<QWidget*>(window().closeButton()));
+    QCOMPARE(parts().soundCheck->nextInFocusChain(), static_cast<QWidget*>(parts().closeButton));
 }
 
-// Anyone who knows the parts by their component names finds them with findChild.
+// Anyone who knows the parts by their component names finds them with findChild: each name in
+// the product's tables belongs to one object of the window, of the kind the name stands for.
 void TestForm::partsAnswerToTheirComponentNames() {
-    const DieModel& die = window().die();
-    QList<std::pair<QString, const QObject*>> names{
-        {QStringLiteral("Viewport3D1"), view()},
-        {QStringLiteral("ToolBar1"), window().toolBar()},
-        {QStringLiteral("cbSOUND"), window().soundCheck()},
-        {QStringLiteral("Button1"), window().closeButton()},
-        {QStringLiteral("Timer1"), window().toneTimer()},
-        {QLatin1String(view::kLightName), window().light()},
-        {QLatin1String(DieModel::kBodyName), die.body},
-        {QLatin1String(DieModel::kBodyMaterialName), die.bodyMaterial},
-        {QLatin1String(DieModel::kRedPipMaterialName), die.redPipMaterial},
-        {QLatin1String(DieModel::kBlackPipMaterialName), die.blackPipMaterial},
-        {QLatin1String(DieRoller::kTumblePivotName), roller().tumblePivot()},
-        {QLatin1String(DieRoller::kSpinPivotName), roller().spinPivot()},
-        {QLatin1String(DieRoller::kSweepPivotName), roller().sweepPivot()},
-        {QLatin1String(DieRoller::kTumbleAnimationName), roller().tumbleAnimation()},
-        {QLatin1String(DieRoller::kSpinAnimationName), roller().spinAnimation()},
-        {QLatin1String(DieRoller::kSweepAnimationName), roller().sweepAnimation()},
-        {QLatin1String(DieModel::kPipNames[9]), die.pressPip}, // Sphere10
+    QList<std::pair<const char*, const QMetaObject*>> names{
+        {MainWindow::kViewportName, &Viewport3D::staticMetaObject},
+        {MainWindow::kToolBarName, &ToolBar::staticMetaObject},
+        {MainWindow::kSoundCheckName, &QCheckBox::staticMetaObject},
+        {MainWindow::kCloseButtonName, &QPushButton::staticMetaObject},
+        {MainWindow::kToneTimerName, &QTimer::staticMetaObject},
+        {MainWindow::kResultNoticeName, &QWidget::staticMetaObject},
+        {view::kLightName, &Light::staticMetaObject},
+        {DieModel::kBodyName, &RoundCube::staticMetaObject},
+        {DieModel::kBodyMaterialName, &Material::staticMetaObject},
+        {DieModel::kRedPipMaterialName, &Material::staticMetaObject},
+        {DieModel::kBlackPipMaterialName, &Material::staticMetaObject},
+        {DieRoller::kTumblePivotName, &TransformNode::staticMetaObject},
+        {DieRoller::kSpinPivotName, &TransformNode::staticMetaObject},
+        {DieRoller::kSweepPivotName, &TransformNode::staticMetaObject},
+        {DieRoller::kTumbleAnimationName, &AngleAnimation::staticMetaObject},
+        {DieRoller::kSpinAnimationName, &AngleAnimation::staticMetaObject},
+        {DieRoller::kSweepAnimationName, &AngleAnimation::staticMetaObject},
     };
-    for (std::size_t face = 0; face < DieModel::kFaceAnchorNames.size(); ++face)
-        names.append({QLatin1String(DieModel::kFaceAnchorNames[face]), die.faceAnchors[face]});
-    for (std::size_t pip = 0; pip < DieModel::kPipNames.size(); ++pip)
-        names.append({QLatin1String(DieModel::kPipNames[pip]), die.pips[pip]});
-    for (const auto& [name, part] : names) {
-        const auto found = window().findChildren<QObject*>(name);
-        QVERIFY2(found.size() == 1 && found.first() == part,
-                 qPrintable(QStringLiteral("%1: %2 found").arg(name).arg(found.size())));
+    for (const char* anchor : DieModel::kFaceAnchorNames)
+        names.append({anchor, &TransformNode::staticMetaObject});
+    for (const char* pip : DieModel::kPipNames)
+        names.append({pip, &Sphere::staticMetaObject});
+    for (const auto& [name, kind] : names) {
+        const auto found = window().findChildren<QObject*>(QLatin1String(name));
+        QVERIFY2(
+            found.size() == 1 && found.first()->metaObject()->inherits(kind),
+            qPrintable(QStringLiteral("%1: %2 found").arg(QLatin1String(name)).arg(found.size())));
     }
+    QCOMPARE(parts().die.pressPip->objectName(), QLatin1String(DieModel::kPipNames[9])); // Sphere10
 }
 
 void TestForm::toolbarBoxes_data() {
@@ -161,11 +170,11 @@ void TestForm::toolbarBoxes_data() {
 void TestForm::toolbarBoxes() {
     QFETCH(int, width);
     window().resize(width, 500);
-    QTRY_COMPARE(window().toolBar()->width(), width);
-    QCOMPARE(window().toolBar()->geometry(), QRect(0, 0, width, ToolBar::kHeight));
+    QTRY_COMPARE(parts().toolBar->width(), width);
+    QCOMPARE(parts().toolBar->geometry(), QRect(0, 0, width, ToolBar::kHeight));
     QCOMPARE(view()->size(), QSize(width, 500));
-    QCOMPARE(window().soundCheck()->geometry(), QRect(20, 5, 121, 38));
-    QCOMPARE(window().closeButton()->geometry(), QRect(width - 20 - 93, 5, 93, 38));
+    QCOMPARE(parts().soundCheck->geometry(), QRect(20, 5, 121, 38));
+    QCOMPARE(parts().closeButton->geometry(), QRect(width - 20 - 93, 5, 93, 38));
 }
 
 void TestForm::pressOnDieRolls_data() {
@@ -215,7 +224,7 @@ void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
         QVERIFY2(!roller().isRolling(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
-                      window().toolBar()->mapTo(&window(), QPoint(200, 24)));
+                      parts().toolBar->mapTo(&window(), QPoint(200, 24)));
     QVERIFY(!roller().isRolling());
     QCOMPARE(roller().face(), 0);
 }
@@ -223,7 +232,7 @@ void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
 void TestForm::pressOnThePressPipDoesNothing() {
     // At rest face 4 is seen edge-on; the ray toward its press pip passes through the body first,
     // yet the pip, a descendant that takes presses, wins and does nothing with it.
-    Sphere* pip = window().die().pressPip;
+    Sphere* pip = parts().die.pressPip;
     const QVector3D centre = pip->worldMatrix().map(QVector3D());
     const QPointF at = view()->camera().project(centre, QSizeF(view()->size())).value();
     QCOMPARE(view()->objectAt(at), pip);
@@ -238,7 +247,7 @@ void TestForm::lowWindowSendsBarPressToDie() {
     // The die now lies under the bar: a press on the bar reaches the die first. Through the
     // window, as the window system delivers it.
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
-                      window().toolBar()->mapTo(&window(), QPoint(200, 30)));
+                      parts().toolBar->mapTo(&window(), QPoint(200, 30)));
     QVERIFY(roller().isRolling());
 }
 
@@ -254,25 +263,25 @@ void TestForm::landingTone_data() {
 void TestForm::landingTone() {
     QFETCH(bool, soundAtPress);
     QFETCH(bool, soundAtLanding);
-    window().soundCheck()->setChecked(soundAtPress);
+    parts().soundCheck->setChecked(soundAtPress);
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
     QVERIFY(roller().isRolling());
     m_fixture->clock().advanceBy(500ms);
-    window().soundCheck()->setChecked(soundAtLanding);
+    parts().soundCheck->setChecked(soundAtLanding);
     m_fixture->landRoll();
-    QCOMPARE(window().toneTimer()->isActive(), soundAtLanding);
+    QCOMPARE(parts().toneTimer->isActive(), soundAtLanding);
     if (!soundAtLanding)
         return;
     // Unchecking while the tone sounds does not shorten it; the timer ends it.
-    window().soundCheck()->setChecked(false);
-    QVERIFY(window().toneTimer()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
+    parts().soundCheck->setChecked(false);
+    QVERIFY(parts().toneTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);
 }
 
 void TestForm::closeButtonClosesLikeCloseControl() {
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
     QVERIFY(roller().isRolling());
-    QTest::mouseClick(window().closeButton(), Qt::LeftButton);
+    QTest::mouseClick(parts().closeButton, Qt::LeftButton);
     QVERIFY(!window().isVisible());
 }
 
@@ -304,11 +313,12 @@ void TestForm::windowsOpenedInTurnRollDifferentSequences() {
     constexpr int kRolls = 20;
     const auto rollInTurn = [this] {
         MainWindow window;
+        DieRoller& roller = *findOnlyPart<DieRoller>(window);
         QList<int> faces;
         for (int i = 0; i < kRolls; ++i) {
-            if (!window.roller()->roll())
+            if (!roller.roll())
                 return QList<int>{};
-            faces << window.roller()->face();
+            faces << roller.face();
             // Coarse ticks: only the end of each roll matters here.
             m_fixture->clock().runUntilIdle(250ms);
         }

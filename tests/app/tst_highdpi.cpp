@@ -13,6 +13,7 @@
 #include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
+#include "tests/support/parts.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ void TestHighDpi::scalesEverything() {
     ManualAnimationDriver clock;
     clock.install();
     MainWindow window;
+    const WindowParts parts(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.devicePixelRatio(), 2.0);
     QCOMPARE(window.size(), MainWindow::kClientSize);
-    QVERIFY(QTest::qWaitFor([&] { return window.viewport()->diagnostics().framesDrawn > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return parts.viewport->diagnostics().framesDrawn > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
     const QImage shot =
@@ -62,17 +64,17 @@ void TestHighDpi::scalesEverything() {
     QVERIFY(shot.pixel(4, barRows - 6) != view::kBackground);
     QCOMPARE(shot.pixel(4, barRows + 4), view::kBackground);
     // The 20-pixel bold caption stands some 14 logical pixels tall: about 28 device rows here.
-    const QRect sound(window.soundCheck()->mapTo(&window, QPoint(0, 0)) * 2,
-                      window.soundCheck()->size() * 2);
+    const QRect sound(parts.soundCheck->mapTo(&window, QPoint(0, 0)) * 2,
+                      parts.soundCheck->size() * 2);
     const auto [top, bottom] = darkRows(shot, sound);
     QVERIFY2(top >= 0 && bottom - top + 1 >= 24,
              qPrintable(QStringLiteral("text rows %1..%2").arg(top).arg(bottom)));
 
     // The 3D picture: a device-resolution framebuffer with four samples, and the die on screen
     // exactly as large as in it.
-    const QImage frame = window.viewport()->grabFramebuffer();
+    const QImage frame = parts.viewport->grabFramebuffer();
     QCOMPARE(frame.size(), QSize(800, 1000));
-    QCOMPARE(window.viewport()->framebufferSamples(), view::kSamples);
+    QCOMPARE(parts.viewport->framebufferSamples(), view::kSamples);
     const QRect inFrame = dieimage::silhouette(frame);
     QImage below = shot.copy(0, 100, 800, 900);
     const QRect onScreen = dieimage::silhouette(below).translated(0, 100);
@@ -81,8 +83,8 @@ void TestHighDpi::scalesEverything() {
     QCOMPARE_LE(std::abs(onScreen.width() - inFrame.width()), 2);
     // Face 1 is still read off the device-resolution picture with its single red pip.
     const auto front = dieimage::countBlobs(
-        frame, dieimage::faceRegion(window.viewport()->camera(), QSizeF(window.viewport()->size()),
-                                    2.0, {0, 0, -1}));
+        frame, dieimage::faceRegion(parts.viewport->camera(), QSizeF(parts.viewport->size()), 2.0,
+                                    {0, 0, -1}));
     QCOMPARE(front.red, 1);
 }
 

@@ -49,8 +49,9 @@ private Q_SLOTS:
 
 private:
     MainWindow& window() const { return m_fixture->window(); }
+    const WindowParts& parts() const { return m_fixture->parts(); }
     DieRoller& roller() const { return m_fixture->roller(); }
-    Viewport3D* view() const { return window().viewport(); }
+    Viewport3D* view() const { return parts().viewport; }
     // Gives the die view the keyboard focus; false if it never gets it.
     bool focusView() const {
         view()->setFocus();
@@ -69,16 +70,16 @@ void TestKeyboardAccess::init() {
 }
 
 void TestKeyboardAccess::controlsExposeNameRoleAndState() {
-    QAccessibleInterface* sound = QAccessible::queryAccessibleInterface(window().soundCheck());
+    QAccessibleInterface* sound = QAccessible::queryAccessibleInterface(parts().soundCheck);
     QVERIFY(sound);
     QCOMPARE(sound->role(), QAccessible::CheckBox);
     QCOMPARE(sound->text(QAccessible::Name), QStringLiteral("SOUND"));
     QVERIFY(sound->state().checkable);
     QVERIFY(sound->state().checked);
-    window().soundCheck()->setChecked(false);
+    parts().soundCheck->setChecked(false);
     QVERIFY(!sound->state().checked);
 
-    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(window().closeButton());
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(parts().closeButton);
     QVERIFY(close);
     QCOMPARE(close->role(), QAccessible::Button);
     QCOMPARE(close->text(QAccessible::Name), QStringLiteral("CLOSE"));
@@ -107,15 +108,15 @@ void TestKeyboardAccess::treeHasTheControlsBesideTheDie() {
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QCOMPARE(die->childCount(), 0);
     QCOMPARE(die->parent()->object(), &window());
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window().toolBar());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(parts().toolBar);
     QCOMPARE(bar->role(), QAccessible::ToolBar);
     QCOMPARE(bar->parent()->object(), &window());
     QCOMPARE(frame->indexOfChild(die) >= 0, true);
     QCOMPARE(frame->indexOfChild(bar) >= 0, true);
-    for (QWidget* control : {static_cast<QWidget*>(window().soundCheck()),
-                             static_cast<QWidget*>(window().closeButton())}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(parts().soundCheck), static_cast<QWidget*>(parts().closeButton)}) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
-        QCOMPARE(iface->parent()->object(), static_cast<QObject*>(window().toolBar()));
+        QCOMPARE(iface->parent()->object(), static_cast<QObject*>(parts().toolBar));
     }
 }
 
@@ -123,9 +124,9 @@ void TestKeyboardAccess::tabOrderEndsOnTheDie() {
     // The window opens with the die focused, ready for Space; Tab still starts from SOUND.
     QVERIFY(view()->hasFocus());
     QTest::keyClick(&window(), Qt::Key_Tab);
-    QTRY_VERIFY(window().soundCheck()->hasFocus());
+    QTRY_VERIFY(parts().soundCheck->hasFocus());
     QTest::keyClick(&window(), Qt::Key_Tab);
-    QTRY_VERIFY(window().closeButton()->hasFocus());
+    QTRY_VERIFY(parts().closeButton->hasFocus());
     QTest::keyClick(&window(), Qt::Key_Tab);
     QTRY_VERIFY(view()->hasFocus());
 }
@@ -170,10 +171,10 @@ void TestKeyboardAccess::otherKeysAndFocusedControlsDoNotRoll() {
     QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
     QVERIFY(!roller().isRolling());
     // Space on the focused check box toggles it, as it always does.
-    window().soundCheck()->setFocus();
-    QTRY_VERIFY(window().soundCheck()->hasFocus());
-    QTest::keyClick(window().soundCheck(), Qt::Key_Space);
-    QVERIFY(!window().soundCheck()->isChecked());
+    parts().soundCheck->setFocus();
+    QTRY_VERIFY(parts().soundCheck->hasFocus());
+    QTest::keyClick(parts().soundCheck, Qt::Key_Space);
+    QVERIFY(!parts().soundCheck->isChecked());
     QVERIFY(!roller().isRolling());
     QCOMPARE(roller().face(), 0);
 }
@@ -195,7 +196,7 @@ void TestKeyboardAccess::rollsWithoutThePointer_data() {
 // press, and no press of the body may be seen.
 void TestKeyboardAccess::rollsWithoutThePointer() {
     QFETCH(bool, byAction);
-    RoundCube* body = window().die().body;
+    RoundCube* body = parts().die.body;
     body->setTakesPresses(false);
     QCOMPARE(view()->objectAt(view()->rect().center()), nullptr);
     QSignalSpy pressed(body, &Object3D::pressed);
@@ -212,7 +213,7 @@ void TestKeyboardAccess::rollsWithoutThePointer() {
 }
 
 void TestKeyboardAccess::landingIsAnnounced() {
-    window().soundCheck()->setChecked(false); // the announcement does not depend on the tone
+    parts().soundCheck->setChecked(false); // the announcement does not depend on the tone
     QVERIFY(focusView());
     QTest::keyClick(view(), Qt::Key_Space);
     const int n = roller().face();
@@ -228,7 +229,7 @@ void TestKeyboardAccess::landingIsAnnounced() {
     };
     QCOMPARE(count(view(), QAccessible::DescriptionChanged), 1);
     // What Orca speaks: the notice appearing, once, named with the face.
-    QWidget* notice = window().resultNotice();
+    QWidget* notice = parts().resultNotice;
     QCOMPARE(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
     QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
              QStringLiteral("Showing %1").arg(n));

@@ -49,6 +49,7 @@ private:
 
     QString m_sink;
     MainWindow& window() const { return m_fixture->window(); }
+    const WindowParts& parts() const { return m_fixture->parts(); }
 
     std::unique_ptr<MonitorRecorder> m_recorder;
     std::unique_ptr<WindowFixture> m_fixture;
@@ -74,14 +75,13 @@ void TestLandingTone::cleanup() {
 }
 
 void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
-    window().soundCheck()->setChecked(soundAtPress);
-    QTest::mouseClick(window().viewport(), Qt::LeftButton, {},
-                      window().viewport()->rect().center());
+    parts().soundCheck->setChecked(soundAtPress);
+    QTest::mouseClick(parts().viewport, Qt::LeftButton, {}, parts().viewport->rect().center());
     QVERIFY(m_fixture->roller().isRolling());
     m_fixture->clock().advanceBy(500ms);
-    window().soundCheck()->setChecked(soundAtLanding);
+    parts().soundCheck->setChecked(soundAtLanding);
     m_fixture->landRoll();
-    QCOMPARE(window().toneTimer()->isActive(), soundAtLanding);
+    QCOMPARE(parts().toneTimer->isActive(), soundAtLanding);
 }
 
 void TestLandingTone::landingSoundsTheValuesNote_data() {
@@ -95,7 +95,7 @@ void TestLandingTone::landingSoundsTheValuesNote() {
     m_fixture->roller().random().seed(seedForFirstFace(value));
     roll(true, true);
     QCOMPARE(m_fixture->roller().face(), value);
-    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);
     QTest::qWait(200); // what the server still holds drains
     const QList<qint16> s = m_recorder->stop();
 

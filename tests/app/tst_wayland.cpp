@@ -6,15 +6,19 @@
 // control with (Weston's headless seat has no pointer) and no other client may close the window.
 //
 // Needs ZARVEL_WAYLAND_DISPLAY (and ZARVEL_WAYLAND_XDISPLAY for XWayland): scripts/test.sh sets
-// them; skips without. With ZARVEL_LAUNCH, a launcher's Exec line, that is what it starts (the
-// package test starts the installed program so).
+// them; skips without. The program is started as every program test starts it (program.h), so
+// with ZARVEL_LAUNCH, a launcher's Exec line, that is what runs (the package test starts the
+// installed program so).
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
+
+#include "tests/support/program.h"
 
 using namespace std::chrono_literals;
 
@@ -137,14 +141,19 @@ private Q_SLOTS:
     void xwaylandWindowHasCaptionAndClosesWithZero();
 
 private:
-    bool startZarvel(const QProcessEnvironment& env, QString* why);
+    // Starts the program in the session a Wayland desktop gives its programs, changed by `set`.
+    bool startZarvel(const QString& xDisplay, QStringList set, QString* why);
     // Screenshots until the window shows the die and a caption bar; the last view.
     std::optional<WindowView> waitForWindow(std::chrono::milliseconds limit);
+    QString noWindow() {
+        return QStringLiteral("no window with the scene; the program said: ") +
+               m_zarvel->standardError();
+    }
     QImage screenshot();
 
     QString m_display;
     QTemporaryDir m_shots;
-    QProcess m_zarvel;
+    std::unique_ptr<ZarvelProcess> m_zarvel;
 };
 
 void TestWayland::initTestCase() {
@@ -157,10 +166,7 @@ void TestWayland::initTestCase() {
 }
 
 void TestWayland::cleanup() {
-    if (m_zarvel.state() != QProcess::NotRunning) {
-        m_zarvel.kill();
-        m_zarvel.waitForFinished(5000);
-    }
+    m_zarvel.reset(); // ends it, if it still runs
     // The compositor may still show the window for a moment: the next case must not find it.
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(screenshot()), 10000);
 }
@@ -181,45 +187,27 @@ QImage TestWayland::screenshot() {
     return shots.isEmpty() ? QImage() : QImage(dir.filePath(shots.first()));
 }
 
-bool TestWayland::startZarvel(const QProcessEnvironment& env, QString* why) {
-    m_zarvel.setProcessEnvironment(env);
-    m_zarvel.setProcessChannelMode(QProcess::ForwardedChannels);
-    // ZARVEL_LAUNCH: a launcher's Exec line to start instead, run as a desktop runs it.
-    const QString launch = qEnvironmentVariable("ZARVEL_LAUNCH");
-    if (launch.isEmpty())
-        m_zarvel.start(QStringLiteral(ZARVEL_EXECUTABLE), {});
-    else
-        m_zarvel.start(QStringLiteral("sh"),
-                       {QStringLiteral("-c"), QStringLiteral("exec ") + launch});
-    if (!m_zarvel.waitForStarted()) {
-        *why = m_zarvel.errorString();
-        return false;
-    }
-    return true;
+bool TestWayland::startZarvel(const QString& xDisplay, QStringList set, QString* why) {
+    // Less DISPLAY unless `xDisplay` names one.
+    set << QStringLiteral("WAYLAND_DISPLAY=") + m_display
+        << QStringLiteral("XDG_SESSION_TYPE=wayland");
+    if (!xDisplay.isEmpty())
+        set << QStringLiteral("DISPLAY=") + xDisplay;
+    m_zarvel = std::make_unique<ZarvelProcess>(
+        set, QStringList{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY")});
+    return m_zarvel->launch(why);
 }
 
 std::optional<WindowView> TestWayland::waitForWindow(std::chrono::milliseconds limit) {
     QDeadlineTimer deadline(limit);
     std::optional<WindowView> view;
-    while (!deadline.hasExpired() && m_zarvel.state() == QProcess::Running) {
+    while (!deadline.hasExpired() && m_zarvel->running()) {
         view = findWindow(screenshot());
         if (view && view->dieShown && hasCaption(*view))
             return view;
         QTest::qWait(200);
     }
     return view;
-}
-
-// The session a Wayland desktop gives its programs, less DISPLAY unless `xDisplay` names one.
-static QProcessEnvironment waylandSession(const QString& display, const QString& xDisplay) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
-    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    if (!xDisplay.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), xDisplay);
-    return env;
 }
 
 void TestWayland::nativeWindowHasCaptionSceneToolbarAndDie_data() {
@@ -235,11 +223,9 @@ void TestWayland::nativeWindowHasCaptionSceneToolbarAndDie() {
     if (offersXWayland && xDisplay.isEmpty())
         QSKIP("ZARVEL_WAYLAND_XDISPLAY is not set: this Weston has no XWayland");
     QString why;
-    QVERIFY2(startZarvel(waylandSession(m_display, offersXWayland ? xDisplay : QString()), &why),
-             qPrintable(why));
+    QVERIFY2(startZarvel(offersXWayland ? xDisplay : QString(), {}, &why), qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
-    QVERIFY2(view && view->dieShown,
-             view ? qPrintable(describe(*view)) : "no window with the scene");
+    QVERIFY2(view && view->dieShown, qPrintable(view ? describe(*view) : noWindow()));
     qInfo("native Wayland: %s", qPrintable(describe(*view)));
     // Qt's caption and window edges lie beside the picture, not over it.
     QCOMPARE(view->scene.width(), kSceneWidth);
@@ -255,14 +241,11 @@ void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
     if (xDisplay.isEmpty())
         QSKIP("ZARVEL_WAYLAND_XDISPLAY is not set: this Weston has no XWayland (scripts/deps.sh "
               "test installs xwayland)");
-    QProcessEnvironment env = waylandSession(m_display, xDisplay);
-    // XWayland is the user's choice to make.
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QString why;
-    QVERIFY2(startZarvel(env, &why), qPrintable(why));
+    // XWayland is the user's choice to make.
+    QVERIFY2(startZarvel(xDisplay, {QStringLiteral("QT_QPA_PLATFORM=xcb")}, &why), qPrintable(why));
     const std::optional<WindowView> view = waitForWindow(30s);
-    QVERIFY2(view && view->dieShown,
-             view ? qPrintable(describe(*view)) : "no window with the scene");
+    QVERIFY2(view && view->dieShown, qPrintable(view ? describe(*view) : noWindow()));
     qInfo("XWayland: %s", qPrintable(describe(*view)));
     QCOMPARE(view->scene.width(), kSceneWidth);
     QVERIFY2(hasCaption(*view), qPrintable(describe(*view)));
@@ -276,9 +259,9 @@ void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
     close.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")});
     QVERIFY(close.waitForFinished(10000));
     QCOMPARE(close.exitCode(), 0);
-    QVERIFY(m_zarvel.waitForFinished(10000));
-    QCOMPARE(m_zarvel.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_zarvel.exitCode(), 0);
+    QVERIFY(m_zarvel->waitForExit(10s));
+    QCOMPARE(m_zarvel->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_zarvel->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWayland)

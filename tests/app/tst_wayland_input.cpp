@@ -25,7 +25,7 @@ void TestWaylandInput::initTestCase() {
 void TestWaylandInput::pressAndKeysRoll() {
     WindowFixture window;
     QVERIFY(window.open());
-    Viewport3D* view = window->viewport();
+    Viewport3D* view = window.parts().viewport;
     QSignalSpy landed(&window.roller(), &DieRoller::landed);
 
     QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());

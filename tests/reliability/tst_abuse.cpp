@@ -86,8 +86,9 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     RealClockWindow fixture;
     QVERIFY(fixture.open());
     MainWindow& window = fixture.window();
+    const WindowParts& parts = fixture.parts();
     QWindow* handle = window.windowHandle();
-    DieRoller& roller = *window.roller();
+    DieRoller& roller = *parts.roller;
 
     QElapsedTimer clock;
     struct Roll {
@@ -103,7 +104,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         rolls.back().landedOnDriverMs = fixture.clock().elapsed();
         QCOMPARE(face, rolls.back().value);
         QCOMPARE(roller.face(), face);
-        QVERIFY(window.toneTimer()->isActive());
+        QVERIFY(parts.toneTimer->isActive());
     });
 
     MonitorRecorder recorder(QString::fromLatin1(PulseServer::kSink));
@@ -143,7 +144,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         busy->waitForFinished(2000);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!roller.isRolling(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!parts.toneTimer->isActive(), 3000);
     QTest::qWait(400);
     const QList<qint16> s = recorder.stop();
     const QList<SoundSpan> stalls = recorder.machineStalls();
@@ -222,10 +223,10 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           clicks, static_cast<long long>(stormMs),
           qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())), rolls.size(),
           static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          window.tonePlayer()->underruns(), window.tonePlayer()->stalls(),
-          static_cast<long long>(window.viewport()->diagnostics().framesDrawn));
-    QCOMPARE(window.tonePlayer()->underruns(), 0);
-    QCOMPARE(window.tonePlayer()->stalls(), 0);
+          parts.tonePlayer->underruns(), parts.tonePlayer->stalls(),
+          static_cast<long long>(parts.viewport->diagnostics().framesDrawn));
+    QCOMPARE(parts.tonePlayer->underruns(), 0);
+    QCOMPARE(parts.tonePlayer->stalls(), 0);
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)

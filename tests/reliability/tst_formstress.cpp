@@ -25,21 +25,21 @@ constexpr QSize kLargest{3840, 2160};
 
 // Why the die at rest is not showing face n square to the viewer, or empty if it is: the face's
 // centre is nearest the eye on the view axis and the sweep has come back to 0.
-QString restPoseFault(const MainWindow& window, int n) {
+QString restPoseFault(const WindowParts& parts, int n) {
     if (n < 1 || n > DieModel::kFaces)
         return QStringLiteral("face %1 is not a face value").arg(n);
     const QVector3D centre =
-        window.die().faceAnchors[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
+        parts.die.faceAnchors[static_cast<std::size_t>(n - 1)]->worldMatrix().map(QVector3D());
     if ((centre - QVector3D(0, 0, -kDieEdge / 2)).length() > 1e-4f)
         return QStringLiteral("face %1 rests at %2 %3 %4")
             .arg(n)
             .arg(centre.x())
             .arg(centre.y())
             .arg(centre.z());
-    const DieRoller& roller = *window.roller();
-    if (roller.sweepPivot()->rotationAngle(Axis::Y) != DieRoller::kSweepEnd)
-        return QStringLiteral("sweep at %1").arg(roller.sweepPivot()->rotationAngle(Axis::Y));
-    const float spin = roller.spinPivot()->rotationAngle(Axis::Z);
+    const RollerRig& rig = parts.rig;
+    if (rig.sweepPivot->rotationAngle(Axis::Y) != DieRoller::kSweepEnd)
+        return QStringLiteral("sweep at %1").arg(rig.sweepPivot->rotationAngle(Axis::Y));
+    const float spin = rig.spinPivot->rotationAngle(Axis::Z);
     if (!(spin >= 0 && spin < 360) || std::fmod(spin, 90.0f) != 0.0f)
         return QStringLiteral("spin at %1").arg(spin);
     return {};
@@ -58,13 +58,14 @@ private Q_SLOTS:
 
 private:
     MainWindow& window() const { return m_fixture->window(); }
+    const WindowParts& parts() const { return m_fixture->parts(); }
     DieRoller& roller() const { return m_fixture->roller(); }
     // A left press on the body as the view hands it on after picking it, without the pick: the
     // window's own wiring from the press to the roll runs, at any size, the tiniest included.
     // True if it started a roll.
     bool pressDie() {
         const bool idle = !roller().isRolling();
-        Q_EMIT window().die().body->pressed(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        Q_EMIT parts().die.body->pressed(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         return idle && roller().isRolling();
     }
 
@@ -78,8 +79,8 @@ void TestFormStress::init() {
 
 void TestFormStress::resizeStormDuringRolls() {
     // Silence: the storm is about drawing; the landings' tones are tested elsewhere.
-    window().soundCheck()->setChecked(false);
-    Viewport3D* view = window().viewport();
+    parts().soundCheck->setChecked(false);
+    Viewport3D* view = parts().viewport;
     window().resize(1, 1);
     QCoreApplication::processEvents();
     // The smallest the window takes; it should be a single pixel, checked once the storm is over.
@@ -115,7 +116,7 @@ void TestFormStress::resizeStormDuringRolls() {
     m_fixture->landRoll();
     window().resize(MainWindow::kClientSize);
     QCoreApplication::processEvents();
-    const QString fault = restPoseFault(window(), roller().face());
+    const QString fault = restPoseFault(parts(), roller().face());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
@@ -137,7 +138,7 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     constexpr int kWarmUp = 1'000;
     // The whole landing runs, tone included: with SOUND checked every landing hands a clip to the
     // player and starts the timer that ends it.
-    QVERIFY(window().soundCheck()->isChecked());
+    QVERIFY(parts().soundCheck->isChecked());
     roller().random().seed(77);
     std::size_t heapAfterWarmUp = 0;
     int landings = 0;
@@ -149,9 +150,9 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
         if (!pressDie())
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
         m_fixture->clock().runUntilIdle(250ms);
-        if (const QString fault = restPoseFault(window(), roller().face()); !fault.isEmpty())
+        if (const QString fault = restPoseFault(parts(), roller().face()); !fault.isEmpty())
             QFAIL(qPrintable(QStringLiteral("roll %1: %2").arg(roll).arg(fault)));
-        if (!window().toneTimer()->isActive())
+        if (!parts().toneTimer->isActive())
             QFAIL(qPrintable(QStringLiteral("roll %1 started no tone").arg(roll)));
         // Now and then let the window draw and the queued work run, as a real event loop would.
         if (roll % 1000 == 999) {
@@ -164,7 +165,7 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     }
     window().setUpdatesEnabled(true);
     QCOMPARE(landings, kRolls);
-    QTRY_VERIFY_WITH_TIMEOUT(!window().toneTimer()->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);
     QCoreApplication::processEvents();
     const auto grown =
         static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);

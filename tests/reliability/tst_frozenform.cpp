@@ -70,7 +70,8 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
     RealClockWindow fixture;
     QVERIFY(fixture.open());
     MainWindow& window = fixture.window();
-    DieRoller& roller = *window.roller();
+    const WindowParts& parts = fixture.parts();
+    DieRoller& roller = *parts.roller;
     const QPoint die = window.rect().center();
     QElapsedTimer clock;
     qint64 landedAt = -1;
@@ -83,11 +84,11 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         QTRY_VERIFY_WITH_TIMEOUT(landedAt >= 0, 3000);
         QVERIFY2(landedAt < 1300,
                  qPrintable(QStringLiteral("landed %1 ms after the press").arg(landedAt)));
-        QVERIFY(window.toneTimer()->isActive());
+        QVERIFY(parts.toneTimer->isActive());
     };
     // A tone first, so the player has its stream and the frozen server is met mid-conversation.
     rollOnce();
-    QTRY_VERIFY_WITH_TIMEOUT(!window.toneTimer()->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!parts.toneTimer->isActive(), 2000);
 
     m_server->freeze();
     double longest = 0;

@@ -10,6 +10,7 @@
 #include "roll/faceangles.h"
 #include "scene3d/angleanimation.h"
 #include "scene3d/animationdriver.h"
+#include "tests/support/parts.h"
 
 using namespace std::chrono_literals;
 
@@ -28,6 +29,8 @@ struct Fixture {
     DieRoller roller{&root};
     // What the program hangs there: the object whose presses roll.
     TransformNode* die = new TransformNode(roller.tumblePivot());
+    // The rig found by its names; a name missing or answering twice ends the run (parts.h).
+    RollerRig rig{root, roller};
     int starts = 0;
     int landings = 0;
     int lastLanded = 0;
@@ -51,9 +54,8 @@ struct Fixture {
     // Coarse ticks are enough where only the rest pose matters.
     void land(std::chrono::milliseconds step = 10ms) { clock.runUntilIdle(step); }
     QVector3D restNormal(int n) const {
-        return roller.sweepPivot()->worldMatrix().mapVector(
-            roller.spinPivot()->localMatrix().mapVector(
-                roller.tumblePivot()->localMatrix().mapVector(faceNormal(n))));
+        return rig.sweepPivot->worldMatrix().mapVector(rig.spinPivot->localMatrix().mapVector(
+            rig.tumblePivot->localMatrix().mapVector(faceNormal(n))));
     }
 };
 
@@ -89,40 +91,28 @@ private Q_SLOTS:
 void TestRoll::rigAtCreation() {
     Fixture f;
     const DieRoller& r = f.roller;
-    QCOMPARE(r.sweepPivot()->parent3D(), &f.root);
-    QCOMPARE(r.spinPivot()->parent3D(), r.sweepPivot());
-    QCOMPARE(r.tumblePivot()->parent3D(), r.spinPivot());
+    const RollerRig& rig = f.rig;
+    QCOMPARE(rig.sweepPivot->parent3D(), &f.root);
+    QCOMPARE(rig.spinPivot->parent3D(), rig.sweepPivot);
+    QCOMPARE(rig.tumblePivot->parent3D(), rig.spinPivot);
+    QCOMPARE(r.tumblePivot(), rig.tumblePivot);
     const std::array<std::pair<AngleAnimation*, TransformNode*>, 3> turns{
-        {{r.sweepAnimation(), r.sweepPivot()},
-         {r.spinAnimation(), r.spinPivot()},
-         {r.tumbleAnimation(), r.tumblePivot()}}};
+        {{rig.sweepAnimation, rig.sweepPivot},
+         {rig.spinAnimation, rig.spinPivot},
+         {rig.tumbleAnimation, rig.tumblePivot}}};
     for (const auto& [animation, pivot] : turns) {
         QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
         QCOMPARE(animation->node(), pivot);
         QCOMPARE(animation->duration(), 1000);
         QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutBack);
         QCOMPARE(animation->easingCurve().overshoot(), 1.70158);
-        QCOMPARE(animation->group(), r.animation());
+        QCOMPARE(animation->group(), rig.animation);
     }
-    QCOMPARE(r.sweepAnimation()->axis(), Axis::Y);
-    QCOMPARE(r.spinAnimation()->axis(), Axis::Z);
+    QCOMPARE(rig.sweepAnimation->axis(), Axis::Y);
+    QCOMPARE(rig.spinAnimation->axis(), Axis::Z);
     QVERIFY(!r.isRolling());
     QCOMPARE(r.face(), 0);
-    QCOMPARE(r.tumblePivot()->worldMatrix(), QMatrix4x4());
-    // Those who know the rig by its component names find it with findChild: the pivots in the
-    // scene, the animations below the roller.
-    const std::pair<const char*, TransformNode*> pivots[] = {
-        {DieRoller::kSweepPivotName, r.sweepPivot()},
-        {DieRoller::kSpinPivotName, r.spinPivot()},
-        {DieRoller::kTumblePivotName, r.tumblePivot()}};
-    for (const auto& [name, pivot] : pivots)
-        QCOMPARE(f.root.findChild<TransformNode*>(QLatin1String(name)), pivot);
-    const std::pair<const char*, AngleAnimation*> animations[] = {
-        {DieRoller::kSweepAnimationName, r.sweepAnimation()},
-        {DieRoller::kSpinAnimationName, r.spinAnimation()},
-        {DieRoller::kTumbleAnimationName, r.tumbleAnimation()}};
-    for (const auto& [name, animation] : animations)
-        QCOMPARE(r.findChild<AngleAnimation*>(QLatin1String(name)), animation);
+    QCOMPARE(rig.tumblePivot->worldMatrix(), QMatrix4x4());
 }
 
 void TestRoll::guards_data() {
@@ -151,18 +141,18 @@ void TestRoll::pressDuringRollChangesNothing() {
     QVERIFY(f.press());
     f.clock.advanceBy(300ms);
     const int face = f.roller.face();
-    const QMatrix4x4 pose = f.roller.tumblePivot()->worldMatrix();
-    const float spinEnd = f.roller.spinAnimation()->endAngle();
-    const int time = f.roller.animation()->currentTime();
+    const QMatrix4x4 pose = f.rig.tumblePivot->worldMatrix();
+    const float spinEnd = f.rig.spinAnimation->endAngle();
+    const int time = f.rig.animation->currentTime();
     QRandomGenerator untouched = f.roller.random();
     QSignalSpy started(&f.roller, &DieRoller::rollStarted);
     QVERIFY(!f.press());
     QVERIFY(!f.roller.roll()); // the keyboard's way in
     QCOMPARE(started.count(), 0);
     QCOMPARE(f.roller.face(), face);
-    QCOMPARE(f.roller.tumblePivot()->worldMatrix(), pose);
-    QCOMPARE(f.roller.spinAnimation()->endAngle(), spinEnd);
-    QCOMPARE(f.roller.animation()->currentTime(), time);
+    QCOMPARE(f.rig.tumblePivot->worldMatrix(), pose);
+    QCOMPARE(f.rig.spinAnimation->endAngle(), spinEnd);
+    QCOMPARE(f.rig.animation->currentTime(), time);
     QCOMPARE(f.roller.random().bounded(1000), untouched.bounded(1000)); // nothing was drawn
     f.land();
     QCOMPARE(f.landings, 1);
@@ -180,13 +170,13 @@ void TestRoll::faceIsDrawnBeforeSpin() {
         QCOMPARE(f.roller.face(), n);
         QCOMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toInt(), n);
-        QCOMPARE(f.roller.spinAnimation()->endAngle(), 90.0f * static_cast<float>(k));
+        QCOMPARE(f.rig.spinAnimation->endAngle(), 90.0f * static_cast<float>(k));
         const bool aboutX = n == 2 || n == 5;
-        QCOMPARE(f.roller.tumbleAnimation()->axis(), aboutX ? Axis::X : Axis::Y);
+        QCOMPARE(f.rig.tumbleAnimation->axis(), aboutX ? Axis::X : Axis::Y);
         // At the press the tumble is a full turn (the pose of 0) and the sweep shows the far side.
-        QCOMPARE(f.roller.tumbleAnimation()->startAngle(), 360.0f);
-        QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 180.0f);
-        QVERIFY((f.roller.tumblePivot()->orientation().vector()).length() < 1e-6f);
+        QCOMPARE(f.rig.tumbleAnimation->startAngle(), 360.0f);
+        QCOMPARE(f.rig.sweepPivot->rotationAngle(Axis::Y), 180.0f);
+        QVERIFY((f.rig.tumblePivot->orientation().vector()).length() < 1e-6f);
     }
 }
 
@@ -208,13 +198,13 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
                                 .arg(normal.x())
                                 .arg(normal.y())
                                 .arg(normal.z())));
-        QCOMPARE(f.roller.sweepPivot()->rotationAngle(Axis::Y), 0.0f);
+        QCOMPARE(f.rig.sweepPivot->rotationAngle(Axis::Y), 0.0f);
         const Axis axis = tumblesAboutX(n) ? Axis::X : Axis::Y;
         const FaceAngle a = kFaceAngles[static_cast<std::size_t>(n - 1)];
-        const float tumble = f.roller.tumblePivot()->rotationAngle(axis);
+        const float tumble = f.rig.tumblePivot->rotationAngle(axis);
         QVERIFY(tumble >= 0 && tumble < 360);
         QCOMPARE(tumble, reduceDegrees(static_cast<float>(axis == Axis::X ? a.x : a.y)));
-        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.roller.tumblePivot()->orientation(),
+        QVERIFY(std::abs(std::abs(QQuaternion::dotProduct(f.rig.tumblePivot->orientation(),
                                                           axisRotation(axis, tumble))) -
                          1) < 1e-6f);
     }
@@ -224,14 +214,14 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
 void TestRoll::spinStartsFromPreviousRestingAngle() {
     Fixture f(3);
     QVERIFY(f.press());
-    QCOMPARE(f.roller.spinAnimation()->startAngle(), 0.0f); // the first roll
+    QCOMPARE(f.rig.spinAnimation->startAngle(), 0.0f); // the first roll
     for (int roll = 0; roll < 20; ++roll) {
         f.land();
-        const float rest = f.roller.spinPivot()->rotationAngle(Axis::Z);
-        QCOMPARE(rest, reduceDegrees(f.roller.spinAnimation()->endAngle()));
+        const float rest = f.rig.spinPivot->rotationAngle(Axis::Z);
+        QCOMPARE(rest, reduceDegrees(f.rig.spinAnimation->endAngle()));
         QVERIFY(rest == 0 || rest == 90 || rest == 180 || rest == 270);
         QVERIFY(f.press());
-        QCOMPARE(f.roller.spinAnimation()->startAngle(), rest);
+        QCOMPARE(f.rig.spinAnimation->startAngle(), rest);
     }
 }
 
@@ -243,10 +233,10 @@ void TestRoll::spinAfterALateLastTickStartsFromTheReducedAngle() {
     f.clock.advanceBy(1ms);
     QVERIFY(!f.roller.isRolling());
     QCOMPARE(f.landings, 1);
-    const float end = f.roller.spinAnimation()->endAngle();
-    QCOMPARE(f.roller.spinPivot()->rotationAngle(Axis::Z), reduceDegrees(end));
+    const float end = f.rig.spinAnimation->endAngle();
+    QCOMPARE(f.rig.spinPivot->rotationAngle(Axis::Z), reduceDegrees(end));
     QVERIFY(f.press());
-    QCOMPARE(f.roller.spinAnimation()->startAngle(), reduceDegrees(end));
+    QCOMPARE(f.rig.spinAnimation->startAngle(), reduceDegrees(end));
 }
 
 void TestRoll::allThreeLandOnOneTick() {
@@ -254,9 +244,9 @@ void TestRoll::allThreeLandOnOneTick() {
     QVERIFY(f.press());
     bool allStopped = false;
     QObject::connect(&f.roller, &DieRoller::landed, &f.roller, [&] {
-        allStopped = f.roller.sweepAnimation()->state() == QAbstractAnimation::Stopped &&
-                     f.roller.spinAnimation()->state() == QAbstractAnimation::Stopped &&
-                     f.roller.tumbleAnimation()->state() == QAbstractAnimation::Stopped &&
+        allStopped = f.rig.sweepAnimation->state() == QAbstractAnimation::Stopped &&
+                     f.rig.spinAnimation->state() == QAbstractAnimation::Stopped &&
+                     f.rig.tumbleAnimation->state() == QAbstractAnimation::Stopped &&
                      !f.roller.isRolling();
     });
     QCOMPARE(f.clock.runUntilIdle(10ms), 100);
@@ -270,12 +260,12 @@ void TestRoll::longRunStaysExactAndUniform() {
     std::vector<int> faces(6), spins(180);
     for (int roll = 0; roll < kRolls; ++roll) {
         QVERIFY(f.press());
-        ++spins[static_cast<std::size_t>(f.roller.spinAnimation()->endAngle() / 90.0f)];
+        ++spins[static_cast<std::size_t>(f.rig.spinAnimation->endAngle() / 90.0f)];
         f.land(250ms);
         const int n = f.roller.face();
         QVERIFY(n >= 1 && n <= 6);
         ++faces[static_cast<std::size_t>(n - 1)];
-        const float spin = f.roller.spinPivot()->rotationAngle(Axis::Z);
+        const float spin = f.rig.spinPivot->rotationAngle(Axis::Z);
         QVERIFY(spin >= 0 && spin < 360);
         if ((f.restNormal(n) - QVector3D(0, 0, -1)).length() >= 1e-4f)
             QFAIL(qPrintable(

@@ -41,7 +41,13 @@ ZarvelProcess::ZarvelProcess(QStringList set, QStringList unset) {
     for (const QString& pair : set)
         env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     m_process.setProcessEnvironment(env);
-    m_process.setProgram(QStringLiteral(ZARVEL_EXECUTABLE));
+    if (const QString launcher = qEnvironmentVariable("ZARVEL_LAUNCH"); !launcher.isEmpty()) {
+        // exec: the process started is the program itself, so its pid names its windows.
+        m_process.setProgram(QStringLiteral("sh"));
+        m_process.setArguments({QStringLiteral("-c"), QStringLiteral("exec ") + launcher});
+    } else {
+        m_process.setProgram(QStringLiteral(ZARVEL_EXECUTABLE));
+    }
     // A test that dies (a failed assertion, its watchdog) must not leave the program running.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
@@ -53,13 +59,19 @@ ZarvelProcess::~ZarvelProcess() {
     }
 }
 
-bool ZarvelProcess::start(QString* why) {
+bool ZarvelProcess::launch(QString* why) {
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         *why =
             QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
         return false;
     }
+    return true;
+}
+
+bool ZarvelProcess::start(QString* why) {
+    if (!launch(why))
+        return false;
     const QDeadlineTimer deadline(30000);
     while (m_windowId.isEmpty() && !deadline.hasExpired() && running()) {
         // The program's own window, not one of another process that happens to share the title.

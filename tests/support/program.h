@@ -24,8 +24,10 @@ public:
     static constexpr QPoint kBackground{20, 300};
     static constexpr QPoint kBelowDie{200, 480};
 
-    // The program runs in the test's environment changed by `set` ("NAME=value") and with the
-    // variables in `unset` removed.
+    // The program runs in the test's environment with the variables in `unset` removed, then
+    // changed by `set` ("NAME=value"). It is the build's own, or with ZARVEL_LAUNCH set in the
+    // test's environment, that launcher's Exec line run as a desktop runs it (the package test
+    // starts the installed program so).
     ZarvelProcess(QStringList set = {}, QStringList unset = {});
     ~ZarvelProcess();
     ZarvelProcess(const ZarvelProcess&) = delete;
@@ -34,6 +36,9 @@ public:
     // Starts the program and waits until its window shows a still die. False, with the reason,
     // if it does not.
     bool start(QString* why);
+    // Only starts the program, for a session the driver cannot see into (a Wayland one, seen
+    // through the compositor's screenshots). False, with the reason, if it does not start.
+    bool launch(QString* why);
 
     // Presses and releases `button` (1 left, 2 middle, 3 right) at a point of the window.
     void click(QPoint at, int button = 1) const;

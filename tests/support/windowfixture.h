@@ -5,6 +5,7 @@
 //   machine is busy.
 // - RealClockWindow: the program's own clock, for tests of what happens in real time beside the
 //   roll (a sound server that answers late, a storm of clicks).
+// Either finds the window's parts once it is made (parts.h).
 
 #include <QTest>
 
@@ -14,12 +15,13 @@
 #include "app/mainwindow.h"
 #include "roll/dieroller.h"
 #include "scene3d/animationdriver.h"
+#include "tests/support/parts.h"
 
 class WindowFixture {
 public:
     WindowFixture() { m_clock.install(); }
     ~WindowFixture() {
-        m_window.reset();
+        close();
         m_clock.uninstall();
     }
     WindowFixture(const WindowFixture&) = delete;
@@ -28,14 +30,18 @@ public:
     // Makes the window and waits until it is on screen; false if it never gets there.
     [[nodiscard]] bool open() {
         m_window = std::make_unique<MainWindow>();
+        m_parts = std::make_unique<WindowParts>(*m_window);
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window.get());
     }
-    void close() { m_window.reset(); }
+    void close() {
+        m_parts.reset();
+        m_window.reset();
+    }
 
     MainWindow& window() const { return *m_window; }
-    MainWindow* operator->() const { return m_window.get(); }
-    DieRoller& roller() const { return *m_window->roller(); }
+    const WindowParts& parts() const { return *m_parts; }
+    DieRoller& roller() const { return *m_parts->roller; }
     ManualAnimationDriver& clock() { return m_clock; }
 
     // Runs the roll in progress to its end; returns the ticks it took. The window draws the
@@ -51,6 +57,7 @@ public:
 private:
     ManualAnimationDriver m_clock;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WindowParts> m_parts;
 };
 
 class RealClockWindow {
@@ -63,15 +70,18 @@ public:
     // Makes the window and waits until it is on screen; false if it never gets there.
     [[nodiscard]] bool open() {
         m_window = std::make_unique<MainWindow>();
+        m_parts = std::make_unique<WindowParts>(*m_window);
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window.get());
     }
 
     MainWindow& window() const { return *m_window; }
+    const WindowParts& parts() const { return *m_parts; }
     // The animation driver's own time, which a roll's length is measured in.
     const TickAnimationDriver& clock() const { return m_clock; }
 
 private:
     TickAnimationDriver m_clock; // the program's own
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WindowParts> m_parts;
 };
