@@ -1,11 +1,13 @@
 #include "tests/support/monitorrecorder.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -93,6 +95,41 @@ QStringList streamArgs() {
             QStringLiteral("--channels=1")};
 }
 
+// What pactl prints for `args` on the server PULSE_SERVER names; nothing if it fails.
+std::optional<QByteArray> pactl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+// Streams playing on the server; -1 if it does not answer.
+int playingStreams() {
+    const auto list = pactl({QStringLiteral("list"), QStringLiteral("short"),
+                             QStringLiteral("sink-inputs")});
+    return list ? int(list->count('\n')) : -1;
+}
+
+// PulseAudio's null sink, left idle, renders two seconds ahead in one block, and takes up a new
+// stream's short latency only after that block: the monitor's first samples would come two
+// seconds after the feeder started (2.1 s, against 0.27 s after this). Resumed with the feeder
+// already playing, the sink starts at the feeder's latency. Only for a sink nothing else plays
+// on, so that no stream of the program under test is disturbed; PipeWire's null sink follows its
+// clients' latency from the start.
+void restartIdleNullSink(const QString& sink, int streamsBefore) {
+    if (streamsBefore != 0 ||
+        !pactl({QStringLiteral("info")}).value_or(QByteArray()).contains("Server Name: pulseaudio"))
+        return;
+    const QDeadlineTimer deadline(2000);
+    while (playingStreams() == 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (playingStreams() != 1)
+        return;
+    pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("1")});
+    pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")});
+}
+
 void end(QProcess& p) {
     if (p.state() == QProcess::NotRunning)
         return;
@@ -122,6 +159,7 @@ QString MonitorRecorder::defaultSink() {
 }
 
 bool MonitorRecorder::start(QString* why) {
+    const int streamsBefore = playingStreams();
     m_silence.setStandardInputFile(QStringLiteral("/dev/zero"));
     m_silence.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_silence.start(QStringLiteral("pacat"),
@@ -129,15 +167,19 @@ bool MonitorRecorder::start(QString* why) {
                                 QStringLiteral("--latency-msec=20"),
                                 QStringLiteral("--client-name=zarvel-test-silence")} +
                         streamArgs());
+    if (!m_silence.waitForStarted(5000)) {
+        *why = QStringLiteral("cannot run pacat: %1").arg(m_silence.errorString());
+        return false;
+    }
+    restartIdleNullSink(m_sink, streamsBefore);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_recorder.start(QStringLiteral("parec"),
                      QStringList{QStringLiteral("-d"), m_sink + QStringLiteral(".monitor"),
                                  QStringLiteral("--latency-msec=10"),
                                  QStringLiteral("--client-name=zarvel-test-recorder")} +
                          streamArgs());
-    if (!m_silence.waitForStarted(5000) || !m_recorder.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run pacat/parec: %1 %2")
-                   .arg(m_silence.errorString(), m_recorder.errorString());
+    if (!m_recorder.waitForStarted(5000)) {
+        *why = QStringLiteral("cannot run parec: %1").arg(m_recorder.errorString());
         return false;
     }
     // Samples flow once the first 100 ms have arrived, and keep flowing at the sample rate.

@@ -4,7 +4,8 @@
 //
 // A silent pacat stream with a short latency is put on the sink first: an idle null sink starts
 // delivering its monitor only when some stream keeps it running, and parec would otherwise begin
-// a second or more late.
+// a second or more late. On PulseAudio an idle sink is also restarted under that stream, or its
+// first block would still be two seconds long (monitorrecorder.cpp).
 //
 // The watch is the control a recorded hole is judged against. A machine can hold up a core, and
 // every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
