@@ -17,7 +17,22 @@ done
 logs=$(mktemp -d /tmp/zarvel-orca.XXXXXX)
 log=$logs/orca.log
 pids=()
-trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null; wait $p 2>/dev/null; done; rm -rf "$logs"' EXIT
+# Ends PID within SECONDS, by SIGTERM and then SIGKILL: a process that ignores the first must not
+# hold the test until CTest's timeout, with nothing said of why. True if it ended on SIGTERM.
+end_process() { # PID SECONDS
+  kill "$1" 2>/dev/null || return 0
+  local until=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $until ]; do sleep 0.2; done
+  kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }
+  echo "pid $1 ($(ps -o comm= -p "$1")) still ran $2 s after SIGTERM; killed"
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 1
+}
+trap 'for p in "${pids[@]}"; do end_process $p 10; done; rm -rf "$logs"' EXIT
+started=$SECONDS
+# Where the time went, for a run that fails on a loaded machine.
+step() { echo "$((SECONDS - started)) s: $*"; }
 fail() {
   echo "FAIL: $*"
   echo "Orca said:"
@@ -35,15 +50,18 @@ in_tree() { /usr/bin/python3 -c '
 import pyatspi, sys; d = pyatspi.Registry.getDesktop(0)
 sys.exit(0 if any(d.getChildAtIndex(i) and d.getChildAtIndex(i).name == sys.argv[1]
                   for i in range(d.childCount)) else 1)' "$1"; }
-wait_in_tree() { # NAME SECONDS
-  for _ in $(seq $(($2 * 5))); do in_tree "$1" && return 0; sleep 0.2; done
+wait_in_tree() { # NAME SECONDS: each look starts a Python, slow on a loaded machine
+  local until=$((SECONDS + $2))
+  while [ $SECONDS -lt $until ]; do in_tree "$1" && return 0; sleep 0.2; done
   return 1
 }
 # Orca writes its log through a buffer it empties when it ends: it is read once Orca has gone.
 wait_in_tree orca 30 || fail "Orca did not start"
+step "Orca is in the accessibility tree"
 "$zarvel" &
 pids+=($!)
 wait_in_tree zarvel 60 || fail "the program is not in the accessibility tree"
+step "the program is in the tree"
 window=
 for _ in $(seq 50); do
   window=$(xdotool search --onlyvisible --name '^Zarvel$' | head -1)
@@ -64,9 +82,11 @@ for n in 1 2 3 4 5; do
   sleep 3.5
   shown=$("$tools/atspi-tool.py" description Die)
   faces+=("${shown#Showing }")
+  step "roll $n shows '$shown'"
 done
-kill ${pids[0]}
-for _ in $(seq 50); do kill -0 ${pids[0]} 2>/dev/null || break; sleep 0.2; done
+# Its log is complete only once it has ended.
+end_process ${pids[0]} 60 || fail "Orca did not end within 60 s of SIGTERM, so its log is not whole"
+step "Orca ended"
 # Less what Orca says of itself as it ends.
 speech=$(grep 'SPEECH OUTPUT' "$log" | grep -v "SPEECH OUTPUT: 'Screen reader off")
 [ -n "$speech" ] || fail "Orca's log has no speech"
