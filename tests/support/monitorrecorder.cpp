@@ -104,7 +104,7 @@ std::optional<QByteArray> pactl(const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
-// Streams playing on the server; -1 if it does not answer.
+// Streams playing on the server, on any sink; -1 if it does not answer.
 int playingStreams() {
     const auto list = pactl({QStringLiteral("list"), QStringLiteral("short"),
                              QStringLiteral("sink-inputs")});
@@ -114,8 +114,8 @@ int playingStreams() {
 // PulseAudio's null sink, left idle, renders two seconds ahead in one block, and takes up a new
 // stream's short latency only after that block: the monitor's first samples would come two
 // seconds after the feeder started (2.1 s, against 0.27 s after this). Resumed with the feeder
-// already playing, the sink starts at the feeder's latency. Only for a sink nothing else plays
-// on, so that no stream of the program under test is disturbed; PipeWire's null sink follows its
+// already playing, the sink starts at the feeder's latency. Only while nothing else plays on the
+// server, so that no stream of the program under test is disturbed; PipeWire's null sink follows its
 // clients' latency from the start.
 void restartIdleNullSink(const QString& sink, int streamsBefore) {
     if (streamsBefore != 0 ||
@@ -150,12 +150,8 @@ MonitorRecorder::~MonitorRecorder() {
 }
 
 QString MonitorRecorder::defaultSink() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
-    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit ||
-        pactl.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    const auto sink = pactl({QStringLiteral("get-default-sink")});
+    return sink ? QString::fromUtf8(*sink).trimmed() : QString();
 }
 
 bool MonitorRecorder::start(QString* why) {

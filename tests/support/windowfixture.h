@@ -17,6 +17,15 @@
 #include "scene3d/animationdriver.h"
 #include "tests/support/parts.h"
 
+// Makes the window, finds its parts and waits until it is on screen; false if it never gets there.
+[[nodiscard]] inline bool openWindow(std::unique_ptr<MainWindow>& window,
+                                     std::unique_ptr<WindowParts>& parts) {
+    window = std::make_unique<MainWindow>();
+    parts = std::make_unique<WindowParts>(*window);
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+}
+
 class WindowFixture {
 public:
     WindowFixture() { m_clock.install(); }
@@ -27,13 +36,7 @@ public:
     WindowFixture(const WindowFixture&) = delete;
     WindowFixture& operator=(const WindowFixture&) = delete;
 
-    // Makes the window and waits until it is on screen; false if it never gets there.
-    [[nodiscard]] bool open() {
-        m_window = std::make_unique<MainWindow>();
-        m_parts = std::make_unique<WindowParts>(*m_window);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
-    }
+    [[nodiscard]] bool open() { return openWindow(m_window, m_parts); }
     void close() {
         m_parts.reset();
         m_window.reset();
@@ -67,13 +70,7 @@ public:
     RealClockWindow(const RealClockWindow&) = delete;
     RealClockWindow& operator=(const RealClockWindow&) = delete;
 
-    // Makes the window and waits until it is on screen; false if it never gets there.
-    [[nodiscard]] bool open() {
-        m_window = std::make_unique<MainWindow>();
-        m_parts = std::make_unique<WindowParts>(*m_window);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
-    }
+    [[nodiscard]] bool open() { return openWindow(m_window, m_parts); }
 
     MainWindow& window() const { return *m_window; }
     const WindowParts& parts() const { return *m_parts; }
