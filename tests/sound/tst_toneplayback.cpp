@@ -149,7 +149,11 @@ void TestTonePlayback::toneLasts500msThenFadesToSilence() {
     const qsizetype playAt = m_recorder->position();
     player.play(toneClip(value));
     QVERIFY(player.toneTimer()->isActive());
-    QTest::qWait(800);
+    // Recorded until 400 ms past the timer's end, counted in the recording's own frames: the tone
+    // is heard a stream's start later than it is played (about 90 ms on a new PipeWire stream,
+    // 20 ms on a prepared one), and a wait on the wall clock alone left too little after it.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return timerAt > 0 && m_recorder->position() >= timerAt + frames(400ms); }, 5000));
     QVERIFY(!player.toneTimer()->isActive());
     const QList<qint16> s = m_recorder->stop();
 
@@ -185,7 +189,7 @@ void TestTonePlayback::toneLasts500msThenFadesToSilence() {
                             .arg(step)
                             .arg(cleanStep(hzOf(value)))));
 
-    // Then silence, every sample zero, to the end of the recording some 250 ms later: nothing
+    // Then silence, every sample zero, to the end of the recording 300 ms or so later: nothing
     // replayed, no tail.
     QVERIFY2(
         s.size() - lastSound > frames(200ms),

@@ -1,5 +1,7 @@
 #include "tests/support/monitorrecorder.h"
 
+#include "sound/tone.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QtEndian>
@@ -111,6 +113,32 @@ int playingStreams() {
     return list ? int(list->count('\n')) : -1;
 }
 
+bool servedByPulseAudio() {
+    return pactl({QStringLiteral("info")}).value_or(QByteArray()).contains("Server Name: pulseaudio");
+}
+
+// The latencies the recorder's own streams ask for, which differ by server because the two fail a
+// recording in opposite ways.
+// - PulseAudio renders a sink ahead by the shortest latency its streams ask, and when a new stream
+//   joins it rewinds and mixes that lead again; its monitor has already delivered the first mix.
+//   A short feeder keeps the lead short: with the program's 80 ms instead of 20 ms, tones were
+//   recorded starting mid-wave and with jumps of 20000 and more, and no underrun in the player.
+// - PipeWire runs the whole graph in cycles of the shortest latency any stream asks, and a cycle
+//   the machine holds up past its end is a hole in every stream on the sink. So the recorder asks
+//   no shorter cycle than the program's stream does on its own, as on a desktop where only the
+//   program plays: pipewire-pulse turns a playback stream of the program's 80 ms and a record
+//   stream of 20 ms into the program's node latency (882/44100, read with pw-dump), where a 20 ms
+//   feeder and a 10 ms parec asked 236 and 441. A plain pacat tone recorded for 180 s, in four
+//   sessions side by side: 12 jumps with 20 ms and 10 ms, none with these.
+struct StreamLatencies {
+    std::chrono::milliseconds feeder, recorder;
+};
+StreamLatencies streamLatencies(bool pulseAudio) {
+    if (pulseAudio)
+        return {20ms, 10ms};
+    return {tone::kSinkLatency, tone::kSinkLatency / 4};
+}
+
 // PulseAudio's null sink, left idle, renders two seconds ahead in one block, and takes up a new
 // stream's short latency only after that block: the monitor's first samples would come two
 // seconds after the feeder started (2.1 s, against 0.27 s after this). Resumed with the feeder
@@ -118,8 +146,7 @@ int playingStreams() {
 // server, so that no stream of the program under test is disturbed; PipeWire's null sink follows its
 // clients' latency from the start.
 void restartIdleNullSink(const QString& sink, int streamsBefore) {
-    if (streamsBefore != 0 ||
-        !pactl({QStringLiteral("info")}).value_or(QByteArray()).contains("Server Name: pulseaudio"))
+    if (streamsBefore != 0)
         return;
     const QDeadlineTimer deadline(2000);
     while (playingStreams() == 0 && !deadline.hasExpired())
@@ -156,22 +183,25 @@ QString MonitorRecorder::defaultSink() {
 
 bool MonitorRecorder::start(QString* why) {
     const int streamsBefore = playingStreams();
+    const bool pulseAudio = servedByPulseAudio();
+    const StreamLatencies latency = streamLatencies(pulseAudio);
     m_silence.setStandardInputFile(QStringLiteral("/dev/zero"));
     m_silence.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_silence.start(QStringLiteral("pacat"),
                     QStringList{QStringLiteral("--playback"), QStringLiteral("-d"), m_sink,
-                                QStringLiteral("--latency-msec=20"),
+                                QStringLiteral("--latency-msec=%1").arg(latency.feeder.count()),
                                 QStringLiteral("--client-name=zarvel-test-silence")} +
                         streamArgs());
     if (!m_silence.waitForStarted(5000)) {
         *why = QStringLiteral("cannot run pacat: %1").arg(m_silence.errorString());
         return false;
     }
-    restartIdleNullSink(m_sink, streamsBefore);
+    if (pulseAudio)
+        restartIdleNullSink(m_sink, streamsBefore);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_recorder.start(QStringLiteral("parec"),
                      QStringList{QStringLiteral("-d"), m_sink + QStringLiteral(".monitor"),
-                                 QStringLiteral("--latency-msec=10"),
+                                 QStringLiteral("--latency-msec=%1").arg(latency.recorder.count()),
                                  QStringLiteral("--client-name=zarvel-test-recorder")} +
                          streamArgs());
     if (!m_recorder.waitForStarted(5000)) {

@@ -2,10 +2,12 @@
 // Records what the sound server plays on one sink, from the sink's monitor, with parec, and
 // watches the machine meanwhile.
 //
-// A silent pacat stream with a short latency is put on the sink first: an idle null sink starts
-// delivering its monitor only when some stream keeps it running, and parec would otherwise begin
-// a second or more late. On PulseAudio an idle sink is also restarted under that stream, or its
-// first block would still be two seconds long (monitorrecorder.cpp).
+// A silent pacat stream is put on the sink first: an idle null sink starts delivering its monitor
+// only when some stream keeps it running, and parec would otherwise begin a second or more late.
+// On PulseAudio an idle sink is also restarted under that stream, or its first block would still
+// be two seconds long. On PipeWire neither stream asks for a shorter latency than the program's own
+// does, or the recorder would make the server's deadlines tighter than a desktop's; on PulseAudio
+// both ask short ones, or the monitor would not hear what a speaker would (monitorrecorder.cpp).
 //
 // The watch is the control a recorded hole is judged against. A machine can hold up a core, and
 // every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
@@ -40,8 +42,9 @@ public:
 
     // Starts recording and returns once samples flow. False, with the reason, if they do not.
     bool start(QString* why);
-    // Frames recorded so far. It lags the speaker by parec's latency (about 10 ms), so a position
-    // taken when something is asked for is an upper bound on the delay until it is heard.
+    // Frames recorded so far. It lags the speaker by parec's latency (10 ms on PulseAudio, 20 ms
+    // on PipeWire), so a position taken when something is asked for is an upper bound on the delay
+    // until it is heard.
     qsizetype position();
     // Ends the recording and returns all of it, mono 16-bit at kRate.
     QList<qint16> stop();
