@@ -55,10 +55,14 @@ void TestSoak::residentMemorySettles() {
                           : kDefaultRolls;
     QVERIFY(rolls > kSettleRolls);
     // The sanitizer build holds freed blocks back in a quarantine that fills for hundreds of MB
-    // before it recycles any: without it, the resident size follows what the program keeps.
-    ZarvelProcess zarvel(
-        {QStringLiteral("ASAN_OPTIONS=%1:quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
-             .arg(qEnvironmentVariable("ASAN_OPTIONS"))});
+    // before it recycles any, and hands freed pages back to the system only every 5 s: without
+    // both, the resident size follows what the program keeps. With the 5 s, a reading 600 ms
+    // after a landing still held some of the roll's freed memory, and the readings of a quiet
+    // run rose by 0.65 MB over 30 rolls, and one under load by 1.29 MB, then fell again.
+    ZarvelProcess zarvel({QStringLiteral("ASAN_OPTIONS=%1:quarantine_size_mb=0:"
+                                         "thread_local_quarantine_size_kb=0:"
+                                         "allocator_release_to_os_interval_ms=100")
+                              .arg(qEnvironmentVariable("ASAN_OPTIONS"))});
     QString why;
     QVERIFY2(zarvel.start(&why), qPrintable(why));
     QElapsedTimer clock;
