@@ -5,6 +5,8 @@
 # so a first frame without the caption shrank it. Several screenshots over a few seconds, so that
 # a late configure that shrinks the window is seen too.
 #   gnome_test.sh ZARVEL
+# Every wait has a deadline well inside CTest's, so a shell that stops answering fails here with
+# what was last seen and the shell's own log, not as a silent timeout.
 set -uo pipefail
 zarvel=$1
 tools=$(dirname "$0")/../tools
@@ -12,28 +14,46 @@ shots=$(mktemp -d /tmp/zarvel-gnome-shots.XXXXXX)
 "$zarvel" &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$shots"' EXIT
+started=$EPOCHREALTIME
+
+since() {
+  printf '%.1f s' "$(bc <<<"$EPOCHREALTIME - $started")"
+}
 
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL after $(since): $*"
+  [ -s "$shots/shot.err" ] && { echo "the last screenshot's error:"; tail -5 "$shots/shot.err"; }
+  if [ -n "${ZARVEL_GNOME_SHELL_LOG:-}" ]; then
+    echo "the end of GNOME Shell's log:"
+    tail -30 "$ZARVEL_GNOME_SHELL_LOG"
+  fi
   exit 1
 }
 
-# The window shows the die within 30 s (a sanitizer build starts slowly).
+# A screenshot and what it shows of the window, into $seen; fails when either fails.
+look() {
+  "$tools/desktop-shot.py" shot "$shots/shot.png" >/dev/null 2>"$shots/shot.err" || {
+    seen="no screenshot"
+    return 1
+  }
+  seen=$("$tools/desktop-shot.py" window "$shots/shot.png")
+}
+
+# The window shows the die within 60 s (a sanitizer build on a busy machine starts slowly).
 seen=
-for _ in $(seq 60); do
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
   kill -0 $pid 2>/dev/null || fail "the program ended: $(wait $pid; echo "exit code $?")"
-  "$tools/desktop-shot.py" shot "$shots/shot.png" >/dev/null 2>&1 &&
-    seen=$("$tools/desktop-shot.py" window "$shots/shot.png") && [[ $seen == *die=yes* ]] && break
+  look && [[ $seen == *die=yes* ]] && break
   sleep 0.5
 done
 [[ $seen == *die=yes* ]] || fail "no window showing the die: $seen"
-echo "first seen: $seen"
+echo "first seen after $(since): $seen"
 
 # The toolbar is 48 rows of the scene's 500; Qt's caption adds more than 20 rows above it.
 for n in 1 2 3 4; do
   sleep 1
-  "$tools/desktop-shot.py" shot "$shots/shot.png" >/dev/null || fail "no screenshot"
-  seen=$("$tools/desktop-shot.py" window "$shots/shot.png") || fail "window gone: $seen"
+  look || fail "after $n s: $seen"
   echo "after $n s: $seen"
   [[ $seen == *"scene=400x452+"* ]] || fail "client area is not 400 x 500: $seen"
   bar=$(sed 's/.*bar=\([0-9]*\).*/\1/' <<<"$seen")

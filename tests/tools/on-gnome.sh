@@ -25,8 +25,11 @@ gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x1024 --wayland-
   >"$state/shell.log" 2>&1 &
 pids+=($!)
 shell=$!
+# A deadline, not a count of tries: each try may wait out its own D-Bus timeout.
 started=
-for _ in $(seq 300); do
+asked=$EPOCHREALTIME
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
   kill -0 $shell 2>/dev/null || break
   if gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell \
        -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; then
@@ -36,10 +39,11 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if [ -z "$started" ]; then
-  echo "on-gnome.sh: GNOME Shell did not start:" >&2
+  echo "on-gnome.sh: GNOME Shell did not answer within 60 s$(kill -0 $shell 2>/dev/null || echo ' (it ended)'):" >&2
   tail -20 "$state/shell.log" >&2
   exit 1
 fi
+printf 'GNOME Shell answered after %.1f s\n' "$(bc <<<"$EPOCHREALTIME - $asked")"
 # It starts in the overview; a user's first window is shown on the desktop.
 gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell \
   -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
