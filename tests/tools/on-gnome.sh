@@ -25,6 +25,32 @@ gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x1024 --wayland-
   >"$state/shell.log" 2>&1 &
 pids+=($!)
 shell=$!
+# Without a systemd user session, GNOME Shell 43 starts ibus-daemon itself, by GLib.spawn_async
+# with a child setup written in JavaScript (on a desktop the shell runs as a systemd user unit and
+# leaves ibus-daemon to systemd). The forked child runs JavaScript, which takes GType's lock; when
+# another of the shell's threads held that lock at the fork, the child never reaches exec and
+# the shell waits on it for good: no frame and no D-Bus answer again, in 8 of 60 starts on a busy
+# machine.
+# A child that still runs the shell's own binary at two looks two seconds apart is such a child.
+# Ending it lets the shell go on, as if ibus-daemon had started and ended at once.
+unstick() {
+  local child stuck=() last=()
+  while kill -0 $shell 2>/dev/null; do
+    stuck=()
+    for child in $(pgrep -P $shell); do
+      [ "$(readlink /proc/$child/exe)" = "$(readlink /proc/$shell/exe)" ] && stuck+=($child)
+    done
+    for child in "${stuck[@]}"; do
+      if [[ " ${last[*]} " == *" $child "* ]] && kill -9 $child 2>/dev/null; then
+        echo "on-gnome.sh: ended GNOME Shell's child $child, stuck between fork and exec" >&2
+      fi
+    done
+    last=("${stuck[@]}")
+    sleep 2
+  done
+}
+unstick &
+pids+=($!)
 # A deadline, not a count of tries: each try may wait out its own D-Bus timeout.
 started=
 asked=$EPOCHREALTIME
