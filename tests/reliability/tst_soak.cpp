@@ -66,10 +66,10 @@ int playingStreams() {
 
 // The bytes in the live blocks of a process's heap, by the sanitizer allocator's own count (the
 // one tests/support/heap.h reads in a test's own process), read with gdb; -1, and why in `why`, if
-// it cannot be read. Not the resident set: between readings of a program that keeps nothing, its
-// own memory moved by up to 0.9 MB in quiet suite runs and its whole by 1.7 MB once beside the
-// suite's busiest tests, because the allocator hands freed pages back only on an allocation after
-// its release interval.
+// it cannot be read. Not the resident set, which also counts freed pages the allocator has not
+// handed back yet: with the heap steady within 0.2 MB, the program's own resident memory moved by
+// up to 0.6 MB between readings on a busy machine, and in suite runs it moved by up to 0.9 MB and
+// the whole by 1.7 MB, enough to fail a program that kept nothing.
 qint64 liveHeapBytes(qint64 pid, QString* why) {
     QProcess gdb;
     gdb.start(QStandardPaths::findExecutable(QStringLiteral("gdb")),
