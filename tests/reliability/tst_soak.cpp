@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "tests/support/monitorrecorder.h"
 #include "tests/support/program.h"
 
 using namespace std::chrono_literals;
@@ -52,16 +53,6 @@ Resident resident(qint64 pid) {
             r.shared = kib();
     }
     return r;
-}
-
-// Streams on the sound server of the test's session; -1 if it does not answer.
-int playingStreams() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
-                                          QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
-        return -1;
-    return int(pactl.readAllStandardOutput().count('\n'));
 }
 
 // The bytes in the live blocks of a process's heap, by the sanitizer allocator's own count (the
@@ -142,7 +133,7 @@ void TestSoak::residentMemorySettles() {
         if (roll == kSettleRolls || roll % 20 == 0 || roll == rolls) {
             // Idle means the tone played out and its stream let go of, which holds 4.3 MB of
             // the heap while it is open: a fixed wait after the landing at times read it open.
-            QTRY_VERIFY2_WITH_TIMEOUT(playingStreams() == 0,
+            QTRY_VERIFY2_WITH_TIMEOUT(MonitorRecorder::playingStreams() == 0,
                                       "the program's stream was still open 5 s after a landing",
                                       5000);
             QString why;

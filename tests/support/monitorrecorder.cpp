@@ -106,13 +106,6 @@ std::optional<QByteArray> pactl(const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
-// Streams playing on the server, on any sink; -1 if it does not answer.
-int playingStreams() {
-    const auto list = pactl({QStringLiteral("list"), QStringLiteral("short"),
-                             QStringLiteral("sink-inputs")});
-    return list ? int(list->count('\n')) : -1;
-}
-
 bool servedByPulseAudio() {
     return pactl({QStringLiteral("info")}).value_or(QByteArray()).contains("Server Name: pulseaudio");
 }
@@ -149,9 +142,9 @@ void restartIdleNullSink(const QString& sink, int streamsBefore) {
     if (streamsBefore != 0)
         return;
     const QDeadlineTimer deadline(2000);
-    while (playingStreams() == 0 && !deadline.hasExpired())
+    while (MonitorRecorder::playingStreams() == 0 && !deadline.hasExpired())
         QThread::msleep(20);
-    if (playingStreams() != 1)
+    if (MonitorRecorder::playingStreams() != 1)
         return;
     pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("1")});
     pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")});
@@ -174,6 +167,12 @@ MonitorRecorder::MonitorRecorder(QString sink) : m_sink(std::move(sink)) {}
 MonitorRecorder::~MonitorRecorder() {
     end(m_recorder);
     end(m_silence);
+}
+
+int MonitorRecorder::playingStreams() {
+    const auto list = pactl({QStringLiteral("list"), QStringLiteral("short"),
+                             QStringLiteral("sink-inputs")});
+    return list ? int(list->count('\n')) : -1;
 }
 
 QString MonitorRecorder::defaultSink() {

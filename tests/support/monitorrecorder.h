@@ -56,6 +56,8 @@ public:
 
     // The server's default sink, from pactl; empty when no server answers.
     static QString defaultSink();
+    // Streams playing on the server, on any sink, from pactl; -1 when no server answers.
+    static int playingStreams();
 
 private:
     void drain();
