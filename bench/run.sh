@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures Zarvel against the floor (the least program on the same stack) and prints the table of
 # bench/README.md. Builds Release into build/bench, starts its own Xvfb and PulseAudio null sink
-# (mono) with the test command's helper, scripts/servers.sh,
+# (mono) with the test command's helper, tests/tools/servers.sh,
 # and stops exactly those, by pid.
 #   bench/run.sh [ROUNDS]        ROUNDS rounds of every measurement (default 7)
 #   ZARVEL_BENCH_SOUND=pipewire bench/run.sh ...    the same on PipeWire instead of PulseAudio
@@ -24,8 +24,8 @@ floor=$root/$build/bench/zarvel_floor
 zarvel=$root/$build/app/zarvel
 
 state=$(mktemp -d /tmp/zarvel-bench.XXXXXX)
-# shellcheck source=../scripts/servers.sh
-source "$root/scripts/servers.sh"
+# shellcheck source=../tests/tools/servers.sh
+source "$root/tests/tools/servers.sh"
 cleanup() {
   zarvel_stop_servers
   rm -rf "$state"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test suite with AddressSanitizer and UndefinedBehaviorSanitizer and runs it with CTest,
-# tests side by side. Installs what is missing first. Every test that needs a display, a sound
-# server or Weston starts its own (tests/tools/world.sh) and ends exactly what it started, by
-# process id. Extra arguments go to ctest (e.g. -R roll, -L gui, -j 2).
+# tests side by side. Installs what is missing first. Every test runs in a session of its own
+# (tests/tools/world.sh, tests/README.md) that starts the servers it needs and ends exactly those,
+# by process id. Extra arguments go to ctest (e.g. -R roll, -L gui, -j 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,8 +13,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON >/
 cmake --build "$build"
 
 # Private state, so neither Qt nor Mesa writes into the user's runtime or cache folders. Each test
-# then runs in a session of its own (tests/tools/world.sh) with its own servers, so tests run side
-# by side, one per core unless CTest is told otherwise (-j N, or CTEST_PARALLEL_LEVEL).
+# then runs in a session of its own with its own servers, so tests run side by side, one per core
+# unless CTest is told otherwise (-j N, or CTEST_PARALLEL_LEVEL).
 state=$(mktemp -d /tmp/zarvel-test.XXXXXX)
 trap 'rm -rf "$state"' EXIT
 mkdir -p "$state/runtime" "$state/cache" "$state/home"
@@ -22,11 +22,9 @@ chmod 700 "$state/runtime"
 export XDG_RUNTIME_DIR="$state/runtime" XDG_CACHE_HOME="$state/cache" HOME="$state/home"
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-# No __tls_get_addr interception: to find the bounds of a thread's dynamic TLS block the sanitizer
-# guesses at glibc's layout, and on Debian 12's glibc a block that starts 16 bytes into a page is
-# taken for one with a header in front, so the leak check reads the allocator's own chunk header as
-# the block's bounds (0x1b99-0x1800002c9b once) and its tracer dies of SIGSEGV, failing a test that
-# passed. No other guess it makes finds a size on this glibc, so no leak goes unseen for it.
+# No __tls_get_addr interception: the sanitizer's guess at the bounds of a thread's dynamic TLS
+# block misreads Debian 12's glibc, and its leak tracer then dies of SIGSEGV in a test that passed.
+# Without it no leak goes unseen: none of its guesses finds a size on this glibc.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

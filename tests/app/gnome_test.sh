@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program on GNOME Shell 43 (headless, started by tests/tools/on-gnome.sh), seen in the
+# The real program on GNOME Shell 43 (headless, started by tests/tools/world.sh --gnome), seen in the
 # compositor's screenshots: a native Wayland window with Qt's own caption (title included) above
 # the toolbar, and its client area exactly 400 x 500: GNOME sizes a new window by its first buffer,
 # so a first frame without the caption shrank it. Several screenshots over a few seconds, so that

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program with the real Orca 43 on an X11 desktop (tests/tools/on-x11-desktop.sh: Xvfb,
+# The real program with the real Orca 43 on an X11 desktop (tests/tools/world.sh --wm: Xvfb,
 # openbox, a session bus with the accessibility bus): accessibility turned on as a desktop does
 # when its screen reader starts (org.a11y.Status IsEnabled), Orca started, then the program. Five
 # rolls with Space, as a user presses it, the first three with SOUND checked and the last two

@@ -219,7 +219,7 @@ void TestKeyboardAccess::landingIsAnnounced() {
     const int n = roller().face();
     g_events.clear();
     QTRY_VERIFY2(QAccessible::isActive(),
-                 "no accessibility bus: run under tests/tools/with-a11y-bus.sh");
+                 "no accessibility bus: run under tests/tools/world.sh --a11y on");
     m_fixture->landRoll();
     QAccessibleInterface* die = QAccessible::queryAccessibleInterface(view());
     QCOMPARE(die->text(QAccessible::Description), QStringLiteral("Showing %1").arg(n));

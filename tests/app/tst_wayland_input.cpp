@@ -1,5 +1,5 @@
-// The window as a native Wayland client (run under the test command's Weston, see
-// tests/tools/on-wayland.sh): presses and keys delivered in the process roll the die as on X11.
+// The window as a native Wayland client (tests/tools/world.sh --wayland-client): presses and keys
+// delivered in the process roll the die as on X11.
 // There is no XTest on Wayland, so this is how input is driven there.
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -18,8 +18,8 @@ private Q_SLOTS:
 
 void TestWaylandInput::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("wayland"))
-        QSKIP("not on Wayland (tests/tools/on-wayland.sh runs this test on the test command's "
-              "Weston)");
+        QSKIP("not on Wayland (tests/tools/world.sh --wayland-client runs this test on a Weston of "
+              "its own)");
 }
 
 void TestWaylandInput::pressAndKeysRoll() {
