@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The real program on GNOME Shell 43 (headless, started by tests/tools/world.sh --gnome), seen in the
-# compositor's screenshots: a native Wayland window with Qt's own caption (title included) above
-# the toolbar, and its client area exactly 400 x 500: GNOME sizes a new window by its first buffer,
-# so a first frame without the caption shrank it. Several screenshots over a few seconds, so that
-# a late configure that shrinks the window is seen too.
-#   gnome_test.sh ZARVEL
+# The real program on GNOME Shell 43 (headless, started by tests/tools/world.sh --gnome), seen in
+# the compositor's screenshots: a native Wayland window with Qt's own caption (title included)
+# above the toolbar, and its client area exactly the program's: GNOME sizes a new window by its
+# first buffer, so a first frame without the caption shrank it. Several screenshots over a few
+# seconds, so that a late configure that shrinks the window is seen too.
+#   gnome_test.sh ZARVEL GEOMETRY     GEOMETRY prints the window's constants (tests/tools/geometry.cpp)
 # Every wait has a deadline well inside CTest's, so a shell that stops answering fails here with
 # what was last seen and the shell's own log, not as a silent timeout.
 set -uo pipefail
 zarvel=$1
+geometry=$("$2") || { echo "FAIL: cannot read the window's geometry from $2"; exit 1; }
+eval "$geometry"
+scene="$client_width"x$((client_height - toolbar_height))
 tools=$(dirname "$0")/../tools
 shots=$(mktemp -d /tmp/zarvel-gnome-shots.XXXXXX)
 "$zarvel" &
@@ -36,7 +39,7 @@ look() {
     seen="no screenshot"
     return 1
   }
-  seen=$("$tools/desktop-shot.py" window "$shots/shot.png")
+  seen=$("$tools/desktop-shot.py" window "$shots/shot.png" "$scene_rgb" "$toolbar_height")
 }
 
 # The window shows the die within 60 s (a sanitizer build on a busy machine starts slowly).
@@ -50,15 +53,16 @@ done
 [[ $seen == *die=yes* ]] || fail "no window showing the die: $seen"
 echo "first seen after $(since): $seen"
 
-# The toolbar is 48 rows of the scene's 500; Qt's caption adds more than 20 rows above it.
+# The toolbar lies over the top of the client area; Qt's caption adds more than 20 rows above it.
 for n in 1 2 3 4; do
   sleep 1
   look || fail "after $n s: $seen"
   echo "after $n s: $seen"
-  [[ $seen == *"scene=400x452+"* ]] || fail "client area is not 400 x 500: $seen"
+  [[ $seen == *"scene=$scene+"* ]] ||
+    fail "client area is not $client_width x $client_height (scene $scene below the toolbar): $seen"
   bar=$(sed 's/.*bar=\([0-9]*\).*/\1/' <<<"$seen")
   title=$(sed 's/.*title=\([0-9]*\).*/\1/' <<<"$seen")
-  [ "$bar" -gt 68 ] || fail "no caption above the toolbar: $seen"
+  [ "$bar" -gt $((toolbar_height + 20)) ] || fail "no caption above the toolbar: $seen"
   [ "$title" -ge 6 ] || fail "no title in the caption: $seen"
 done
 cp "$shots/shot.png" "${ZARVEL_SHOT_COPY:-/dev/null}" 2>/dev/null

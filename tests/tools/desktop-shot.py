@@ -3,7 +3,10 @@
 Zarvel's window, found by the scene's background colour.
 
   desktop-shot.py shot FILE      takes a screenshot into FILE (PNG)
-  desktop-shot.py window FILE    prints the window seen in FILE as one line of NAME=VALUE:
+  desktop-shot.py window FILE SCENE_RGB TOOLBAR_HEIGHT
+                                 prints the window seen in FILE as one line of NAME=VALUE, given
+                                 the view's background (R,G,B) and the toolbar's height, the
+                                 program's own (tests/tools/geometry.cpp):
       scene=WxH+X+Y   the box of the scene's background
       bar=N           rows in the bar's colour straight above the scene: the toolbar, and a
                       caption Qt draws in the same colour on top of it
@@ -21,9 +24,7 @@ import gi
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
-SCENE = (175, 238, 238)  # the view's background (die/viewsettings.cpp)
-TOOLBAR_HEIGHT = 48      # app/toolbar.h
-MARK_CONTRAST = 30       # how much darker than the caption a mark of the title is
+MARK_CONTRAST = 30  # how much darker than the caption a mark of the title is
 
 
 def shot(path):
@@ -51,7 +52,7 @@ def shot(path):
     return reply.unpack()[0]
 
 
-def window(path):
+def window(path, scene, toolbar_height):
     image = GdkPixbuf.Pixbuf.new_from_file(path)
     width, height, stride = image.get_width(), image.get_height(), image.get_rowstride()
     step = image.get_n_channels()
@@ -67,19 +68,19 @@ def window(path):
     def gray(p):
         return (p[0] * 11 + p[1] * 16 + p[2] * 5) // 32
 
-    rows = [y for y in range(height) if SCENE in
+    rows = [y for y in range(height) if scene in
             (pixel(x, y) for x in range(0, width, 2))]
     if not rows:
         return None
     top, bottom = rows[0], rows[-1]
-    columns = [x for x in range(width) if pixel(x, (top + bottom) // 2) == SCENE]
+    columns = [x for x in range(width) if pixel(x, (top + bottom) // 2) == scene]
     left, right = columns[0], columns[-1]
     column = left + 4
     bar_colour = pixel(column, top - 2)
     bar_top = top - 2
     while bar_top > 0 and near(pixel(column, bar_top - 1), bar_colour, 8):
         bar_top -= 1
-    caption_bottom = top - TOOLBAR_HEIGHT
+    caption_bottom = top - toolbar_height
     clear = pixel(left + 135, bar_top + 2)
     title = 0
     for y in range(bar_top, caption_bottom):
@@ -101,11 +102,12 @@ def window(path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("shot", "window"):
-        sys.exit(__doc__)
-    if sys.argv[1] == "shot":
+    if sys.argv[1:2] == ["shot"] and len(sys.argv) == 3:
         sys.exit(0 if shot(sys.argv[2]) else 1)
-    seen = window(sys.argv[2])
+    if sys.argv[1:2] != ["window"] or len(sys.argv) != 5:
+        sys.exit(__doc__)
+    scene = tuple(int(c) for c in sys.argv[3].split(","))
+    seen = window(sys.argv[2], scene, int(sys.argv[4]))
     if not seen:
         print("no window with the scene's background")
         sys.exit(1)
