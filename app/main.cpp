@@ -7,9 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "app/commandline.h"
+#include "app/desktopsession.h"
+#include "app/leakcheck.h"
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/messages.h"
+#include "app/processexit.h"
 #include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
 
@@ -30,12 +35,17 @@ QIcon windowIcon() {
 }
 
 int run(int argc, char* argv[]) {
-    platform::installStartupMessageHandler();
-    platform::chooseWindowSystem(argc, argv);
-    QApplication app(argc, argv);
-    platform::installRuntimeMessageHandler();
     QApplication::setApplicationName(QStringLiteral("zarvel"));
     QApplication::setApplicationVersion(QStringLiteral(ZARVEL_VERSION));
+    if (const std::optional<int> answered = commandline::answerWithoutWindow(argc, argv))
+        return *answered;
+    messages::installStartupHandler();
+    desktopsession::chooseWindowSystem(argc, argv);
+    desktopsession::keepAccessibleToLateScreenReaders();
+    QApplication app(argc, argv);
+    messages::installRuntimeHandler();
+    if (!commandline::accept())
+        return EXIT_FAILURE;
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
     QApplication::setDesktopFileName(QStringLiteral(ZARVEL_APP_ID));
     QApplication::setWindowIcon(windowIcon());
@@ -43,7 +53,7 @@ int run(int argc, char* argv[]) {
     QString whyNot;
     const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
     // The probe has loaded the driver; keep it for the leak checker to name.
-    platform::pinLoadedGLDrivers();
+    leakcheck::pinLoadedGLDrivers();
     if (!haveOpenGL) {
         std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
         return EXIT_FAILURE;
@@ -52,7 +62,7 @@ int run(int argc, char* argv[]) {
     TickAnimationDriver animationClock;
     animationClock.install();
     MainWindow window;
-    platform::showWindow(window);
+    desktopsession::showWindow(window);
     return QApplication::exec();
 }
 
@@ -60,6 +70,6 @@ int run(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     // Also when the tone player had to leave its audio thread behind, stuck in a call to a sound
-    // server that stopped answering: see platform.h.
-    platform::exitSkippingLibraryTeardown(run(argc, argv));
+    // server that stopped answering: see processexit.h.
+    processexit::exitSkippingLibraryTeardown(run(argc, argv));
 }

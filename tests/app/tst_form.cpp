@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "app/toolbar.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
@@ -47,7 +47,7 @@ void sendRelease(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseBu
 class TestForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void init();
     void cleanup() { m_fixture.reset(); }
     void createdState();

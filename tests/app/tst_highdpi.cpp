@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "app/toolbar.h"
 #include "die/viewsettings.h"
 #include "scene3d/animationdriver.h"
@@ -36,7 +36,7 @@ std::pair<int, int> darkRows(const QImage& image, QRect box) {
 class TestHighDpi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void scalesEverything();
 };
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "app/toolbar.h"
 #include "die/diemodel.h"
 #include "roll/dieroller.h"
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void initTestCase() { QAccessible::installUpdateHandler(recordEvent); }
     void cleanupTestCase() {
         QAccessible::installUpdateHandler(nullptr);
-        platform::pinLoadedGLDrivers();
+        leakcheck::pinLoadedGLDrivers();
     }
     void init();
     void cleanup() { m_fixture.reset(); }

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
 #include "sound/toneclip.h"
@@ -35,7 +35,7 @@ class TestLandingTone : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void init();
     void cleanup();
     void landingSoundsTheValuesNote_data();

@@ -2,7 +2,7 @@
 // any Wayland session, XWayland only as Qt's fallback, and never against the user's own choice.
 #include <QtTest>
 
-#include "app/platform.h"
+#include "app/desktopsession.h"
 
 class TestWindowSystem : public QObject {
     Q_OBJECT
@@ -64,7 +64,7 @@ void TestWindowSystem::choice() {
     for (QByteArray& a : storage)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    platform::chooseWindowSystem(int(storage.size()), argv.data());
+    desktopsession::chooseWindowSystem(int(storage.size()), argv.data());
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), expected);
 }
 

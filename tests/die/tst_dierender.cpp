@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "scene3d/light.h"
@@ -63,7 +63,7 @@ private Q_SLOTS:
         m_view.reset();
         m_owner.reset();
     }
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
 
     // Seen slightly from above at rest: face 1 with its red pip, and face 2 on top with two.
     void atRest() {

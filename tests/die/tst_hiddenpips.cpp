@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "scene3d/viewport3d.h"
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void cleanupTestCase() {
         m_view.reset();
         m_owner.reset();
-        platform::pinLoadedGLDrivers();
+        leakcheck::pinLoadedGLDrivers();
     }
 
     // At rest faces 1 and 2 face the viewer. Of the side faces 3 and 4 only the pips at the front

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
 #include "sound/toneclip.h"
@@ -68,7 +68,7 @@ class TestAbuse : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void clickStormRollsOnceAtATimeWithOneTonePerLanding();
 
 private:

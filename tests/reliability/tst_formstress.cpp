@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "die/diemodel.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
@@ -50,7 +50,7 @@ QString restPoseFault(const WindowParts& parts, int n) {
 class TestFormStress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void init();
     void cleanup() { m_fixture.reset(); }
     void resizeStormDuringRolls();

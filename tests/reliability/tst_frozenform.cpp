@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "roll/dieroller.h"
 #include "sound/toneclip.h"
 #include "tests/support/monitorrecorder.h"
@@ -52,7 +52,7 @@ class TestFrozenForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
     void frozenServerNeverStallsTheWindow();
 
 private:

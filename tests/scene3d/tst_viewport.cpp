@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/platform.h"
+#include "app/leakcheck.h"
 #include "scene3d/light.h"
 #include "scene3d/meshes.h"
 #include "scene3d/viewport3d.h"
@@ -94,7 +94,7 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_host.reset(); }
-    void cleanupTestCase() { platform::pinLoadedGLDrivers(); }
+    void cleanupTestCase() { leakcheck::pinLoadedGLDrivers(); }
 
     void probeFindsCoreProfile() {
         QString why = QStringLiteral("untouched");

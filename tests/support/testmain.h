@@ -1,10 +1,10 @@
 #pragma once
 // QTEST_MAIN and QTEST_GUILESS_MAIN for tests that play tones in their own process: the same
-// set-up, but the process ends through platform::exitSkippingLibraryTeardown, so that Qt's audio
-// engine teardown at exit, which can abort inside libpulse (see platform.h), never fails a test
+// set-up, but the process ends through processexit::exitSkippingLibraryTeardown, so that Qt's audio
+// engine teardown at exit, which can abort inside libpulse (see app/processexit.h), never fails a test
 // that passed. `Application` is the application class the test needs.
 
-#include "app/platform.h"
+#include "app/processexit.h"
 
 #include <QtTest>
 
@@ -17,5 +17,5 @@
         return QTest::qExec(&tc, argc, argv);                                                      \
     }                                                                                              \
     int main(int argc, char* argv[]) {                                                             \
-        platform::exitSkippingLibraryTeardown(runTests(argc, argv));                               \
+        processexit::exitSkippingLibraryTeardown(runTests(argc, argv));                               \
     }

@@ -1,0 +1,36 @@
+#pragma once
+// How Zarvel meets the desktop session it is started in: which window system it asks Qt for,
+// whether screen readers can find it, and how its window first appears.
+
+class QWidget;
+
+namespace desktopsession {
+
+// Chooses the window system before the application object is made: on a Wayland session (one
+// that names its display in WAYLAND_DISPLAY or says so in XDG_SESSION_TYPE) a native window, and
+// XWayland only when Qt's Wayland plugin is missing or cannot reach the compositor. Natively the
+// window gets Qt's own caption bar where the compositor leaves decorations to the client (GNOME's
+// Mutter, Weston), and the compositor's where it offers to draw them (KWin, sway:
+// xdg-decoration). A platform the user chose (QT_QPA_PLATFORM, -platform) is kept.
+void chooseWindowSystem(int argc, char* argv[]);
+
+// Registers on the accessibility bus whenever one is there, as GTK programs do, so that a screen
+// reader turned on after Zarvel started finds it. Qt 6.4's AT-SPI bridge reads org.a11y.Status
+// IsEnabled once, when the bus appears, and never watches it (QAtSpiDBusConnection); its one
+// switch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON, is set here unless the user set it. With no screen
+// reader listening the bridge sends nothing. This can go once Qt follows IsEnabled as it changes.
+// Call before the application object is made.
+void keepAccessibleToLateScreenReaders();
+
+// Shows a top-level window that draws with OpenGL so that its first buffer has the window's full
+// size. Qt 6.4's Wayland plugin makes the window's GL surface current while it creates the window,
+// before show() gives it the caption it draws itself where the compositor leaves decorations to
+// clients (GNOME's Mutter, Weston); Mesa's software rasteriser fixes the surface's size at that
+// first makeCurrent. GNOME, which sizes a new window by its first buffer, then shrank the window
+// by the caption and edges. Hidden before any frame is drawn, the window drops that surface and
+// is made anew at the decorated size. Where the compositor draws the frame, or on X11, a plain
+// show(). This can go once Qt's Wayland plugin makes the decoration before the first makeCurrent:
+// the test on GNOME Shell (gnome_window) tells.
+void showWindow(QWidget& window);
+
+} // namespace desktopsession
