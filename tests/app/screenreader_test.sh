@@ -103,12 +103,10 @@ step "Orca ended"
 speech=$(grep 'SPEECH OUTPUT' "$log" | grep -v "SPEECH OUTPUT: 'Screen reader off")
 [ -n "$speech" ] || fail "Orca's log has no speech"
 
-# The window opens with the die focused: an Orca already running names it and reads its
-# description, the face shown.
-if [ $order = first ]; then
-  grep -A1 "SPEECH OUTPUT: 'Die push button" <<<"$speech" | grep -q "SPEECH OUTPUT: 'Showing 1\." ||
-    fail "Orca did not read the die with face 1 at start"
-fi
+# The window opens with the die focused: Orca names it and reads its description, the face shown,
+# when the window appears (Orca first) or when Orca starts (Orca later).
+grep -A1 "SPEECH OUTPUT: 'Die push button" <<<"$speech" | grep -q "SPEECH OUTPUT: 'Showing 1\." ||
+  fail "Orca did not read the die with face 1 at start"
 ms() { # HH:MM:SS.micro of Orca's log -> milliseconds of the day
   local t=$1
   echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 1000 + 10#${t:9:3} ))
