@@ -43,18 +43,20 @@ zarvel_missing() {
   return 1
 }
 
-# A server that ignores SIGTERM, or is stopped, must not hold its test until CTest's timeout:
-# it is continued, and killed after 5 s.
+# All are asked at once, as a session ends. A server that ignores SIGTERM, or is stopped, must not
+# hold its test until CTest's timeout: it is continued, and killed 5 s after the ask.
 zarvel_stop_servers() {
-  local i pid
+  local i pid waits=100
+  for ((i = ${#zarvel_pids[@]} - 1; i >= 0; i--)); do
+    kill -CONT "${zarvel_pids[i]}" 2>/dev/null && kill "${zarvel_pids[i]}" 2>/dev/null
+  done
   for ((i = ${#zarvel_pids[@]} - 1; i >= 0; i--)); do
     pid=${zarvel_pids[i]}
-    kill -CONT "$pid" 2>/dev/null || continue
-    kill "$pid" 2>/dev/null
-    timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || {
+    while kill -0 "$pid" 2>/dev/null && ((waits-- > 0)); do sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
       echo "servers.sh: pid $pid ($(ps -o comm= -p "$pid")) outlived SIGTERM by 5 s; killed" >&2
       kill -KILL "$pid" 2>/dev/null
-    }
+    fi
     wait "$pid" 2>/dev/null
   done
   zarvel_pids=()
