@@ -48,16 +48,16 @@ zarvel_missing() {
 zarvel_stop_servers() {
   local i pid waits=100
   for ((i = ${#zarvel_pids[@]} - 1; i >= 0; i--)); do
-    kill -CONT "${zarvel_pids[i]}" 2>/dev/null && kill "${zarvel_pids[i]}" 2>/dev/null
+    kill -CONT "${zarvel_pids[i]}" 2>/dev/null && kill "${zarvel_pids[i]}" 2>/dev/null || true
   done
   for ((i = ${#zarvel_pids[@]} - 1; i >= 0; i--)); do
     pid=${zarvel_pids[i]}
     while kill -0 "$pid" 2>/dev/null && ((waits-- > 0)); do sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then
       echo "servers.sh: pid $pid ($(ps -o comm= -p "$pid")) outlived SIGTERM by 5 s; killed" >&2
-      kill -KILL "$pid" 2>/dev/null
+      kill -KILL "$pid" 2>/dev/null || true
     fi
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   done
   zarvel_pids=()
   return 0
