@@ -4,7 +4,8 @@
 # above the toolbar, and its client area exactly the program's: GNOME sizes a new window by its
 # first buffer, so a first frame without the caption shrank it. Several screenshots over a few
 # seconds, so that a late configure that shrinks the window is seen too.
-#   gnome_test.sh ZARVEL GEOMETRY     GEOMETRY prints the window's constants (tests/tools/geometry.cpp)
+#   gnome_test.sh ZARVEL GEOMETRY
+# GEOMETRY prints the window's constants (tests/tools/geometry.cpp).
 # Every wait has a deadline well inside CTest's, so a shell that stops answering fails here with
 # what was last seen and the shell's own log, not as a silent timeout.
 set -uo pipefail

@@ -38,7 +38,9 @@ serve_sound() { # KIND STATE SINK SOCKET
   local kind=$1 state=$2 sink=$3 socket=$4 pid
   case "$kind" in
     pulseaudio) zarvel_start_pulseaudio "$state" "$socket" "$sink" && pid=$zarvel_pulseaudio_pid ;;
-    pipewire) zarvel_start_pipewire "$state" "$sink" "$(dirname "$socket")" && pid=$zarvel_pipewire_pulse_pid ;;
+    pipewire)
+      zarvel_start_pipewire "$state" "$sink" "$(dirname "$socket")" && pid=$zarvel_pipewire_pulse_pid
+      ;;
     *) echo "world.sh: unknown sound server '$kind' (pulseaudio or pipewire)" >&2; false ;;
   esac || { zarvel_stop_servers; exit 1; }
   echo "$pid" >"$state/pulse.pid.part" && mv "$state/pulse.pid.part" "$state/pulse.pid"
@@ -65,7 +67,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-case $a11y in '' | on | off) ;; *) echo "world.sh: --a11y is on or off, not '$a11y'" >&2; exit 2 ;; esac
+case $a11y in
+  '' | on | off) ;;
+  *) echo "world.sh: --a11y is on or off, not '$a11y'" >&2; exit 2 ;;
+esac
 
 servers=()
 ((display)) && servers+=(xvfb)
@@ -135,7 +140,8 @@ if [ -n "$sound" ]; then
 fi
 if ((wayland)); then
   zarvel_start_weston "$state/weston" || fail "no Weston"
-  export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display ZARVEL_WAYLAND_XDISPLAY=$zarvel_wayland_xdisplay
+  export ZARVEL_WAYLAND_DISPLAY=$zarvel_wayland_display
+  export ZARVEL_WAYLAND_XDISPLAY=$zarvel_wayland_xdisplay
   if ((wayland_client)); then
     unset DISPLAY
     export WAYLAND_DISPLAY=$zarvel_wayland_display XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM=wayland
