@@ -123,10 +123,11 @@ void MainWindow::showFace(int face) {
     const QString shown = tr("Showing %1").arg(face);
     // For clients that read the die's description, or wait for it to change.
     m_viewport->setAccessibleDescription(shown);
-    // What a screen reader speaks. Qt 6.4 sends a changed name or description with the object in
-    // place of the new text, which Orca 43 cannot speak ("bad content sent to speak()"); a
-    // notification that appears Orca speaks at once, whatever has the focus. Hidden since the
-    // roll began, so each landing is spoken once.
+    // What a screen reader speaks. Qt 6.4's AT-SPI bridge sends a changed name or description
+    // with the object in place of the new text, which Orca 43 cannot speak; a notification that
+    // appears Orca speaks at once, whatever has the focus. Hidden since the roll began, so each
+    // landing is spoken once. This hidden widget can go with Qt 6.8, whose
+    // QAccessibleAnnouncementEvent says a text to screen readers directly.
     m_resultNotice->setAccessibleName(shown);
     m_resultNotice->show();
 }

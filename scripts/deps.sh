@@ -3,7 +3,8 @@
 #   scripts/deps.sh build      compiler, CMake, Ninja, Qt
 #   scripts/deps.sh runtime    what the program needs on a desktop
 #   scripts/deps.sh test       Xvfb, Weston, GNOME Shell, openbox, Orca, Mesa, PulseAudio,
-#                              PipeWire and the tools the tests drive them with
+#                              PipeWire and the tools the tests drive them with; lintian, and
+#                              man-db, with which it checks the manual page
 #   scripts/deps.sh bench      the X extensions' headers the benchmarks' probe is built with
 set -euo pipefail
 
@@ -12,7 +13,8 @@ build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev l
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
 bench=(libxdamage-dev libxtst-dev)
 test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
-  gnome-shell openbox orca python3-pyatspi gdb)
+  gnome-shell openbox orca python3-pyatspi gdb
+  lintian man-db)
 
 wanted=()
 for set in "$@"; do
