@@ -11,7 +11,7 @@
 // for telling the server's faults from the player's. The file should hold a 500 ms tone at the
 // note of each tone's turn, or the notes will not match; the lengths and holes are read anyway.
 //
-// The server is the one PULSE_SERVER names (bench/run.sh and scripts/servers.sh start private
+// The server is the one PULSE_SERVER names (bench/run.sh and tests/tools/servers.sh start private
 // ones). Load the machine from outside to see how the player holds up when the cores are busy.
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
