@@ -24,6 +24,26 @@ void appendU32(QByteArray& out, quint32 v) {
     out.append(b, 4);
 }
 
+// The header of a clip holding `dataBytes` of samples.
+QByteArray wavHeader(quint32 dataBytes) {
+    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
+    QByteArray out;
+    out.append("RIFF", 4);
+    appendU32(out, kWavHeaderBytes - 8 + dataBytes);
+    out.append("WAVE", 4);
+    out.append("fmt ", 4);
+    appendU32(out, 16);
+    appendU16(out, 1); // PCM
+    appendU16(out, kToneChannels);
+    appendU32(out, kToneSampleRate);
+    appendU32(out, kToneSampleRate * kBlockAlign);
+    appendU16(out, kBlockAlign);
+    appendU16(out, kToneBitsPerSample);
+    out.append("data", 4);
+    appendU32(out, dataBytes);
+    return out;
+}
+
 } // namespace
 
 int toneClipCycles(double hz) {
@@ -46,24 +66,8 @@ QByteArray makeToneClip(double hz) {
                   static_cast<long long>(kToneClipSpan.count()));
         return {};
     }
-    const quint32 dataBytes = static_cast<quint32>(samples) * 2;
-    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
-
-    QByteArray out;
-    out.reserve(kWavHeaderBytes + static_cast<qsizetype>(dataBytes));
-    out.append("RIFF", 4);
-    appendU32(out, kWavHeaderBytes - 8 + dataBytes);
-    out.append("WAVE", 4);
-    out.append("fmt ", 4);
-    appendU32(out, 16);
-    appendU16(out, 1); // PCM
-    appendU16(out, kToneChannels);
-    appendU32(out, kToneSampleRate);
-    appendU32(out, kToneSampleRate * kBlockAlign);
-    appendU16(out, kBlockAlign);
-    appendU16(out, kToneBitsPerSample);
-    out.append("data", 4);
-    appendU32(out, dataBytes);
+    QByteArray out = wavHeader(static_cast<quint32>(samples) * 2);
+    out.reserve(kWavHeaderBytes + 2 * samples);
     for (int k = 0; k < samples; ++k) {
         // (k + 1): the phase-0 sample would repeat the crossing that ends the previous loop.
         const double phase = 2.0 * std::numbers::pi * hz * (k + 1) / kToneSampleRate;
@@ -71,4 +75,16 @@ QByteArray makeToneClip(double hz) {
         appendU16(out, static_cast<quint16>(s));
     }
     return out;
+}
+
+std::optional<ToneClip> readToneClip(const QByteArray& image) {
+    const qsizetype dataBytes = image.size() - kWavHeaderBytes;
+    if (dataBytes <= 0 || dataBytes % 2 != 0 || dataBytes > 0x7fffffff ||
+        QByteArrayView(image).first(kWavHeaderBytes) != wavHeader(quint32(dataBytes)))
+        return std::nullopt;
+    ToneClip clip;
+    clip.image = image;
+    clip.dataOffset = kWavHeaderBytes;
+    clip.frameCount = dataBytes / 2;
+    return clip;
 }

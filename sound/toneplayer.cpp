@@ -44,14 +44,14 @@ ToneStream* TonePlayer::stream() {
         m_stream = new ToneStream;
         m_stream->moveToThread(m_thread);
         connect(m_thread, &QThread::finished, m_stream, &QObject::deleteLater);
-        connect(m_stream, &ToneStream::underrun, this, [this] { ++m_underruns; });
-        connect(m_stream, &ToneStream::stalled, this, [this] { ++m_stalls; });
+        connect(m_stream, &ToneStream::underrun, this, &TonePlayer::underrun);
+        connect(m_stream, &ToneStream::stalled, this, &TonePlayer::stalled);
         m_thread->start(QThread::HighPriority);
     }
     return m_stream;
 }
 
-void TonePlayer::play(const Pcm16Wav& clip) {
+void TonePlayer::play(const ToneClip& clip) {
     if (clip.frameCount == 0) {
         stop();
         return;
@@ -60,7 +60,7 @@ void TonePlayer::play(const Pcm16Wav& clip) {
     m_toneTimer->start();
 }
 
-void TonePlayer::prepare(const Pcm16Wav& clip) {
+void TonePlayer::prepare(const ToneClip& clip) {
     stream()->post({ToneCommand::Kind::Prepare, clip});
 }
 
