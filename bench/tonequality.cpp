@@ -15,7 +15,6 @@
 // ones). Load the machine from outside to see how the player holds up when the cores are busy.
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/toneanalysis.h"
 

@@ -17,8 +17,8 @@ inline constexpr milliseconds kLength{500};
 // The ramp to silence on a stop and between two tones: long enough not to click, short enough to
 // read as an immediate stop.
 inline constexpr milliseconds kStopFade{5};
-// Latency asked of the server: it bounds the delay from a stop, or a tone that replaces another,
-// to the change being heard, and must cover the audio thread's latest wake-up between two feeds.
+// Latency asked of the server: it bounds the delay from a stop to its being heard, and must cover
+// the audio thread's latest wake-up between two feeds.
 inline constexpr milliseconds kSinkLatency{80};
 // Silence at the head of each stream: PulseAudio drops the first few ms of a stream it mixes into
 // a running sink, and what it drops must be silence, not the tone's start.
@@ -28,8 +28,7 @@ inline constexpr milliseconds kStreamLeadIn{5};
 inline constexpr milliseconds kFeedInterval{5};
 // How long a stream opened ahead of a tone waits for it: a roll, and then some.
 inline constexpr milliseconds kPreparedFor{3000};
-// After the fade to silence the stream runs on until its buffer (twice over) and this much more
-// have played, so that the fade's tail is heard.
+// After the fade the stream runs on for its buffer twice over and this much more: the tail heard.
 inline constexpr milliseconds kTailMargin{50};
 // A running stream the server has taken nothing of for this long has stalled and is given up:
 // longer than a tone, so that a server merely starved of CPU keeps its stream.
@@ -37,8 +36,7 @@ inline constexpr milliseconds kStallLimit{1000};
 // How long the audio thread waits for a server to accept it before Qt's engine is started; a
 // server that takes longer (frozen) is asked again at the next tone.
 inline constexpr milliseconds kServerAnswerWait{500};
-// How long the player's destruction waits for the audio thread, which a frozen server can hold
-// inside the audio system, before leaving it to end on its own.
+// How long the player's destruction waits for an audio thread a frozen server may hold.
 inline constexpr milliseconds kShutdownWait{300};
 
 } // namespace tone

@@ -1,5 +1,7 @@
 #pragma once
-// The six tone clips, one per face value of the die, and the one layout they share.
+// The six tone clips, one per face value of the die, and the one layout they share. The program
+// embeds them at :/tones/RESOURCE_1.wav .. RESOURCE_6.wav, made by zarvel_make_clips and committed
+// in assets/ so that it does not compute them at start-up.
 //
 // A clip is a RIFF/WAVE image: the 44-byte canonical header (fmt chunk of 16 bytes, PCM, mono,
 // 16-bit, 44100 Hz) followed by one data chunk and nothing else. Its samples are a pure sine at
@@ -69,3 +71,8 @@ QByteArray makeToneClip(double hz);
 // `image` as a clip, if it has the layout above: exactly the header makeToneClip writes for its
 // size, then at least one sample. Otherwise nothing.
 std::optional<ToneClip> readToneClip(const QByteArray& image);
+
+// The embedded clip for die face `value`, 1 to 6, read once for the whole run. Outside that range,
+// or if the embedded image is not a clip, an empty clip (no frames, which plays nothing) and a
+// warning naming the value.
+const ToneClip& toneClip(int value);

@@ -14,7 +14,7 @@
 
 class ToneLoop {
 public:
-    // The fade ramp is `fade` long, as a whole number of frames at each clip's rate.
+    // The fade ramp is `fade` long, in whole frames at each clip's rate (fadeFrames).
     explicit ToneLoop(std::chrono::microseconds fade) : m_fade(fade) {}
 
     // Loops `clip` from its first frame and fades it out once `frames` of it have been rendered
@@ -28,14 +28,12 @@ public:
     // The next `frames` frames rendered are silence; the sound resumes after them where it was.
     void delay(qsizetype frames) { m_delayFrames = frames; }
 
-    // Fills `data` with the next whole frames that fit in `maxSize` bytes; returns the bytes
-    // written.
+    // Fills `data` with the whole frames that fit in `maxSize` bytes; returns the bytes written.
     qint64 render(char* data, qint64 maxSize);
 
     bool silent() const { return !m_clip; }
     // Once after the last frame of a fade to silence has been rendered: true, then false again.
     bool takeFellSilent() { return std::exchange(m_fellSilent, false); }
-    // Frames in the fade ramp at `sampleRate`.
     qsizetype fadeFrames(int sampleRate) const;
 
 private:

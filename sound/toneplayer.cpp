@@ -23,14 +23,11 @@ TonePlayer::~TonePlayer() {
         delete m_thread;
         return;
     }
-    // The thread is blocked inside the audio system, typically waiting for a server that no
-    // longer answers. Destroying a running QThread is fatal and killing it would leave the audio
-    // library's locks held, so let it go: once the call returns, the thread runs the queued quit,
-    // deletes the stream and ends; the QThread is then deleted on this thread's event loop (or, at
-    // process exit, left to the operating system).
+    // Held inside the audio system by a server that no longer answers. A running QThread must not
+    // be destroyed, and killing it would leave libpulse's locks held: once the call returns it
+    // runs the queued quit, deletes the stream and ends, and is deleted here (or at exit, not).
     qCWarning(lcSound,
-              "the audio thread did not finish within %lld ms; leaving it to end on its "
-              "own",
+              "the audio thread did not finish within %lld ms; leaving it to end on its own",
               static_cast<long long>(tone::kShutdownWait.count()));
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->isFinished())

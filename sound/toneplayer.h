@@ -33,9 +33,8 @@ public:
     // Sounds `clip` for tone::kLength as heard, replacing the tone that sounds. A clip with no
     // frames plays nothing.
     void play(const ToneClip& clip);
-    // Opens the stream now, for a tone expected within a few seconds, so that the tone starts as
-    // soon as the server takes it rather than once it has made a stream, which PipeWire is slow at.
-    // Silent; nothing while a tone sounds; the stream is closed again if no tone follows.
+    // Opens a stream now, silent, for a tone expected within seconds, which then starts as soon as
+    // the server takes it (PipeWire is slow to make a stream). Nothing while a tone sounds.
     void prepare(const ToneClip& clip);
     // Ends the tone now, with a tone::kStopFade ramp. Sound already queued still plays, so it ends
     // tone::kSinkLatency from now at the soonest.
@@ -46,10 +45,8 @@ public:
     QTimer* toneTimer() const { return m_toneTimer; }
 
 Q_SIGNALS:
-    // The stream ran dry with a tone in it: a hole in the tone.
-    void underrun();
-    // The server stopped taking a running stream, which is given up for a new one at the next tone.
-    void stalled();
+    void underrun(); // the stream ran dry with a tone in it: a hole in the tone
+    void stalled();  // the server stopped taking a running stream; the next tone opens a new one
 
 private:
     ToneStream* stream();

@@ -55,19 +55,12 @@ void ToneStream::takeCommand() {
         QMutexLocker lock(&m_commandLock);
         command = std::exchange(m_command, {});
     }
-    switch (command.kind) {
-    case ToneCommand::Kind::None:
-        break;
-    case ToneCommand::Kind::Prepare:
+    if (command.kind == ToneCommand::Kind::Prepare)
         prepare(command.clip);
-        break;
-    case ToneCommand::Kind::Play:
+    else if (command.kind == ToneCommand::Kind::Play)
         play(command.clip);
-        break;
-    case ToneCommand::Kind::Stop:
+    else if (command.kind == ToneCommand::Kind::Stop)
         m_loop.stop();
-        break;
-    }
 }
 
 void ToneStream::prepare(const ToneClip& clip) {
@@ -109,15 +102,12 @@ bool ToneStream::makeSink() {
         m_serverAnswered = true;
     }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) {
+    if (output.isNull() || !output.isFormatSupported(toneFormat())) {
         if (!std::exchange(m_warnedNoDevice, true))
-            qCWarning(lcSound, "the sound server offers no audio output device; tones stay silent");
-        return false;
-    }
-    if (!output.isFormatSupported(toneFormat())) {
-        if (!std::exchange(m_warnedNoDevice, true))
-            qCWarning(lcSound, "%s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
-                      qPrintable(output.description()), kToneSampleRate, kToneChannels);
+            qCWarning(lcSound,
+                      "the sound server offers no output for %d Hz, %d channel 16-bit "
+                      "audio (default: \"%s\"); tones stay silent",
+                      kToneSampleRate, kToneChannels, qPrintable(output.description()));
         return false;
     }
     m_sink = std::make_unique<QAudioSink>(output, toneFormat());
@@ -153,16 +143,13 @@ void ToneStream::stopStream() {
 void ToneStream::feed() {
     if (!m_io)
         return;
-    const int frameBytes = kToneChannels * 2;
-    const qsizetype free = m_sink->bytesFree() / frameBytes * frameBytes;
+    const qsizetype free = m_sink->bytesFree() / (2 * kToneChannels) * (2 * kToneChannels);
     if (free <= 0) {
         if (m_sinceTaken.elapsed() > tone::kStallLimit.count()) {
             // PipeWire, busy enough to let a stream run dry, at times never asks for more of it.
             // The next tone opens a new one; not this one, since a stream made while the server
             // does not answer may never start (PulseAudio, frozen then continued).
-            qCWarning(lcSound,
-                      "the sound server took nothing of the stream for %lld ms; the next "
-                      "tone opens a new one",
+            qCWarning(lcSound, "the server took nothing for %lld ms; the next tone opens a stream",
                       qint64(m_sinceTaken.elapsed()));
             dropSink();
             m_loop.clear();
@@ -192,14 +179,12 @@ void ToneStream::onSinkState(QAudio::State state) {
     // The stream failed (the server went away, the device vanished). The next tone makes a new
     // sink from whatever output is the default by then, so that a server Qt has reconnected to is
     // used again. Not from inside the sink's own signal.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_sink && m_sink->state() == QAudio::StoppedState &&
-                m_sink->error() != QAudio::NoError) {
-                dropSink();
-                m_loop.clear();
-            }
-        },
-        Qt::QueuedConnection);
+    const auto dropFailed = [this] {
+        if (m_sink && m_sink->state() == QAudio::StoppedState &&
+            m_sink->error() != QAudio::NoError) {
+            dropSink();
+            m_loop.clear();
+        }
+    };
+    QMetaObject::invokeMethod(this, dropFailed, Qt::QueuedConnection);
 }

@@ -16,12 +16,8 @@ class QAudioSink;
 class QIODevice;
 
 struct ToneCommand {
-    enum class Kind {
-        None,    // voids a command still waiting
-        Prepare, // open a stream now, so that a tone soon after need not wait for one
-        Play,
-        Stop, // fade out now
-    };
+    // None voids a command still waiting; Prepare opens a stream for a tone soon after.
+    enum class Kind { None, Prepare, Play, Stop };
     Kind kind = Kind::None;
     ToneClip clip;
 };
@@ -61,9 +57,7 @@ private:
     QTimer m_release;                   // stops the stream once its silence is all that plays
     QByteArray m_chunk;                 // feed()'s buffer, kept to spare an allocation a tick
     QElapsedTimer m_sinceTaken;         // since the server last took some of the stream
-    // Qt 6.4's engine connects once, at its first use, and never again if that fails, so it is
-    // not started until a server has answered the probe.
-    bool m_serverAnswered = false;
-    bool m_warnedNoServer = false; // each warning once: every landing would repeat it
+    bool m_serverAnswered = false;      // Qt's engine is started only then (toneplayer.h)
+    bool m_warnedNoServer = false;      // each warning once: every landing would repeat it
     bool m_warnedNoDevice = false;
 };

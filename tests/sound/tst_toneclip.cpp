@@ -1,7 +1,6 @@
 // The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/,
 // the check of their one layout, and the embedded resources the program loads them from.
 #include "sound/toneclip.h"
-#include "sound/toneresource.h"
 #include "tests/support/toneresource.h"
 
 #include <QCryptographicHash>

@@ -6,7 +6,6 @@
 #include "sound/tone.h"
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
