@@ -23,8 +23,9 @@ inline constexpr milliseconds kSinkLatency{80};
 // Silence at the head of each stream: PulseAudio drops the first few ms of a stream it mixes into
 // a running sink, and what it drops must be silence, not the tone's start.
 inline constexpr milliseconds kStreamLeadIn{5};
-// How often a running stream is topped up. Qt 6.4's sink, left to pull, never makes up a 20 ms
-// tick that found less than a period free, and PipeWire frees its buffer in quanta of its own.
+// How often the stream is pushed. Qt 6.4 workaround: QPulseAudioSink::userFeed(), left to pull,
+// reads one 20 ms period a tick and none while less is free, which PipeWire's quanta leave as holes
+// in the tone; pulling can come back once it reads all that is free.
 inline constexpr milliseconds kFeedInterval{5};
 // How long a stream opened ahead of a tone waits for it: a roll, and then some.
 inline constexpr milliseconds kPreparedFor{3000};

@@ -4,12 +4,15 @@
 // Threads: the player lives on the UI thread and owns the audio thread, which it starts at the
 // first command and which owns the ToneStream, its QAudioSink and everything of Qt Multimedia and
 // libpulse it touches; the stream is made, used and deleted there. Each call here only posts a
-// command to it and returns at once, so a frozen sound server never holds up the UI thread. Until
-// a server has answered, each tone asks libpulse first (pulseprobe.h) and starts Qt's audio engine
-// only then, since Qt 6.4 connects once and never again: a server that starts after a silent
-// landing is used from the next one. A lost server Qt reconnects to once, 3 s later, but only
-// while the thread that first used its engine lives, which for Zarvel's one player is the run.
-// With no server or device every tone is silent, after one warning.
+// command to it and returns at once, so a frozen sound server never holds up the UI thread. With
+// no server or device every tone is silent, after one warning.
+//
+// Qt 6.4 workaround: QPulseAudioEngine::prepare() retries 3 s after every failure but one, a
+// pa_context_connect() that fails at once (no server listening), after which it never connects.
+// So until a server has answered libpulse (pulseprobe.h), Qt's engine is not started, and a server
+// that starts after a silent landing is used from the next one. Qt's retries run on the thread
+// that first used its engine, which for Zarvel's one player lives as long as the run. This can go
+// once Qt retries that path too (its later QPulseAudioContextManager does not yet).
 
 #include "sound/toneclip.h"
 

@@ -123,8 +123,8 @@ void ToneStream::dropSink() {
 }
 
 void ToneStream::openStream() {
-    // Qt keeps the buffer the server granted as the size to ask for next time, and the server
-    // grants less than asked, so without this each restart would ask for less.
+    // Qt 6.4 workaround: QPulseAudioSink::open() keeps the buffer the server granted, which is less
+    // than asked, as the size to ask next time; this can go once it keeps the size asked.
     m_sink->setBufferSize(
         toneFormat().bytesForDuration(std::chrono::microseconds(tone::kSinkLatency).count()));
     // Nothing is written until a tone plays: a stream not started yet waits for its first buffer
