@@ -12,8 +12,8 @@
 #include "die/viewsettings.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
+#include "sound/toneclip.h"
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
 
 namespace {
 

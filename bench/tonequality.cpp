@@ -15,7 +15,6 @@
 // ones). Load the machine from outside to see how the player holds up when the cores are busy.
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/toneanalysis.h"
 
@@ -68,6 +67,9 @@ int main(int argc, char* argv[]) {
     }
 
     TonePlayer player;
+    int underruns = 0, stalls = 0;
+    QObject::connect(&player, &TonePlayer::underrun, [&] { ++underruns; });
+    QObject::connect(&player, &TonePlayer::stalled, [&] { ++stalls; });
     QList<qsizetype> playedAt;
     for (int i = 0; i < tones; ++i) {
         if (plainClientWav.isEmpty())
@@ -119,6 +121,6 @@ int main(int argc, char* argv[]) {
     std::printf("%d tones: %d whole, %d clean; onset after play mean %.1f ms, max %.1f ms; heard "
                 "%.1f-%.1f ms; underruns reported by the sink %d, stalled streams replaced %d\n",
                 tones, whole, clean, onsetSum / std::max(1, tones), onsetMax, lengthMin, lengthMax,
-                player.underruns(), player.stalls());
+                underruns, stalls);
     return clean == tones ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 set -euo pipefail
 
 # libqt6svg6: Qt's SVG icon engine, with which zarvel_render_icons renders the window's icons.
-build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev libqt6svg6)
+# libpulse-dev: the sound layer asks libpulse whether a server answers.
+build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libpulse-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
 bench=(libxdamage-dev libxtst-dev)
 test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14

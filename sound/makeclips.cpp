@@ -17,11 +17,7 @@ int main(int argc, char** argv) {
         err << "usage: zarvel_make_clips DIR\n";
         return 2;
     }
-    const QDir dir(args.at(1));
-    if (!dir.exists()) {
-        err << "zarvel_make_clips: " << args.at(1) << " is not a directory\n";
-        return 1;
-    }
+    const QDir dir(args.at(1)); // a missing one fails at the first write, with the reason
     for (const ToneNote& note : kToneNotes) {
         const QString path =
             dir.filePath(QLatin1String(note.resource.data(), qsizetype(note.resource.size())) +

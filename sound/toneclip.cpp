@@ -2,6 +2,7 @@
 
 #include "sound/tone.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <QtGlobal>
 #include <cmath>
@@ -12,16 +13,30 @@ Q_LOGGING_CATEGORY(lcSound, "zarvel.sound")
 
 namespace {
 
-void appendU16(QByteArray& out, quint16 v) {
-    char b[2];
+template <typename T> void append(QByteArray& out, T v) {
+    char b[sizeof v];
     qToLittleEndian(v, b);
-    out.append(b, 2);
+    out.append(b, sizeof v);
 }
 
-void appendU32(QByteArray& out, quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
+// The header of a clip holding `dataBytes` of samples.
+QByteArray wavHeader(quint32 dataBytes) {
+    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
+    QByteArray out;
+    out.append("RIFF", 4);
+    append<quint32>(out, kWavHeaderBytes - 8 + dataBytes);
+    out.append("WAVE", 4);
+    out.append("fmt ", 4);
+    append<quint32>(out, 16);
+    append<quint16>(out, 1); // PCM
+    append<quint16>(out, kToneChannels);
+    append<quint32>(out, kToneSampleRate);
+    append<quint32>(out, kToneSampleRate * kBlockAlign);
+    append<quint16>(out, kBlockAlign);
+    append<quint16>(out, kToneBitsPerSample);
+    out.append("data", 4);
+    append<quint32>(out, dataBytes);
+    return out;
 }
 
 } // namespace
@@ -46,29 +61,49 @@ QByteArray makeToneClip(double hz) {
                   static_cast<long long>(kToneClipSpan.count()));
         return {};
     }
-    const quint32 dataBytes = static_cast<quint32>(samples) * 2;
-    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
-
-    QByteArray out;
-    out.reserve(kWavHeaderBytes + static_cast<qsizetype>(dataBytes));
-    out.append("RIFF", 4);
-    appendU32(out, kWavHeaderBytes - 8 + dataBytes);
-    out.append("WAVE", 4);
-    out.append("fmt ", 4);
-    appendU32(out, 16);
-    appendU16(out, 1); // PCM
-    appendU16(out, kToneChannels);
-    appendU32(out, kToneSampleRate);
-    appendU32(out, kToneSampleRate * kBlockAlign);
-    appendU16(out, kBlockAlign);
-    appendU16(out, kToneBitsPerSample);
-    out.append("data", 4);
-    appendU32(out, dataBytes);
+    QByteArray out = wavHeader(static_cast<quint32>(samples) * 2);
+    out.reserve(kWavHeaderBytes + 2 * samples);
     for (int k = 0; k < samples; ++k) {
         // (k + 1): the phase-0 sample would repeat the crossing that ends the previous loop.
         const double phase = 2.0 * std::numbers::pi * hz * (k + 1) / kToneSampleRate;
         const auto s = static_cast<qint16>(std::lround(kTonePeak * std::sin(phase)));
-        appendU16(out, static_cast<quint16>(s));
+        append<quint16>(out, static_cast<quint16>(s));
     }
     return out;
+}
+
+std::optional<ToneClip> readToneClip(const QByteArray& image) {
+    const qsizetype dataBytes = image.size() - kWavHeaderBytes;
+    if (dataBytes <= 0 || dataBytes % 2 != 0 || dataBytes > 0x7fffffff ||
+        QByteArrayView(image).first(kWavHeaderBytes) != wavHeader(quint32(dataBytes)))
+        return std::nullopt;
+    ToneClip clip;
+    clip.image = image;
+    clip.dataOffset = kWavHeaderBytes;
+    clip.frameCount = dataBytes / 2;
+    return clip;
+}
+
+const ToneClip& toneClip(int value) {
+    static const std::array<ToneClip, kToneNotes.size()> clips = [] {
+        std::array<ToneClip, kToneNotes.size()> read;
+        for (std::size_t i = 0; i < kToneNotes.size(); ++i) {
+            const std::string_view name = kToneNotes[i].resource;
+            QFile file(QLatin1String(":/tones/") +
+                       QLatin1String(name.data(), qsizetype(name.size())) + QLatin1String(".wav"));
+            std::optional<ToneClip> clip;
+            if (file.open(QIODevice::ReadOnly) && (clip = readToneClip(file.readAll())))
+                read[i] = std::move(*clip);
+            else
+                qCWarning(lcSound, "the clip for %d is not an embedded tone clip",
+                          kToneNotes[i].value);
+        }
+        return read;
+    }();
+    static const ToneClip none;
+    if (value < 1 || value > int(clips.size())) {
+        qCWarning(lcSound, "die value %d is outside 1..%d", value, int(clips.size()));
+        return none;
+    }
+    return clips[std::size_t(value - 1)];
 }

@@ -1,17 +1,21 @@
 #pragma once
-// The six tone clips, one per face value of the die.
+// The six tone clips, one per face value of the die, and the one layout they share. The program
+// embeds them at :/tones/RESOURCE_1.wav .. RESOURCE_6.wav, made by zarvel_make_clips and committed
+// in assets/ so that it does not compute them at start-up.
 //
-// A clip is a complete RIFF/WAVE image: 44-byte canonical header (fmt chunk of 16 bytes, PCM,
-// mono, 16-bit, 44100 Hz) followed by one data chunk and nothing else. Its samples are a pure sine
-// at the note's frequency holding the largest whole number of cycles that fits in kToneClipSpan,
+// A clip is a RIFF/WAVE image: the 44-byte canonical header (fmt chunk of 16 bytes, PCM, mono,
+// 16-bit, 44100 Hz) followed by one data chunk and nothing else. Its samples are a pure sine at
+// the note's frequency holding the largest whole number of cycles that fits in kToneClipSpan,
 // sample k (from 0) being round(kTonePeak * sin(2 pi f (k + 1) / kToneSampleRate)). The clip thus
 // starts one sample after a rising zero crossing and ends on the crossing that closes its last
 // cycle, so that a player looping it sees no seam beyond the rounding of the cycle length to whole
 // samples (at most half a sample of phase).
 
 #include <QByteArray>
+#include <QtEndian>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 inline constexpr int kToneSampleRate = 44100; // frames per second
@@ -38,6 +42,22 @@ inline constexpr std::array<ToneNote, 6> kToneNotes{{
     {6, "RESOURCE_6", "A4", 440.00},
 }};
 
+// Samples to play: 16-bit little-endian frames at `dataOffset` in `image`, which is implicitly
+// shared, so a copy copies no samples. A frame holds one sample per channel.
+struct ToneClip {
+    QByteArray image;
+    qsizetype dataOffset = 0;
+    qsizetype frameCount = 0;
+    int channels = kToneChannels;
+    int sampleRate = kToneSampleRate; // frames per second
+
+    int frameBytes() const { return 2 * channels; }
+    qint16 sample(qsizetype frame, int channel = 0) const {
+        return qFromLittleEndian<qint16>(image.constData() + dataOffset + frame * frameBytes() +
+                                         2 * channel);
+    }
+};
+
 // Whole cycles of a tone at `hz` that fit in kToneClipSpan.
 int toneClipCycles(double hz);
 // Samples that hold those cycles, rounded to the nearest whole sample.
@@ -47,3 +67,12 @@ int toneClipSamples(double hz);
 // and low enough that a cycle spans at least two samples; otherwise the result is empty and a
 // warning names the value.
 QByteArray makeToneClip(double hz);
+
+// `image` as a clip, if it has the layout above: exactly the header makeToneClip writes for its
+// size, then at least one sample. Otherwise nothing.
+std::optional<ToneClip> readToneClip(const QByteArray& image);
+
+// The embedded clip for die face `value`, 1 to 6, read once for the whole run. Outside that range,
+// or if the embedded image is not a clip, an empty clip (no frames, which plays nothing) and a
+// warning naming the value.
+const ToneClip& toneClip(int value);

@@ -11,7 +11,7 @@ qsizetype ToneLoop::fadeFrames(int sampleRate) const {
         1, std::llround(std::chrono::duration<double>(m_fade).count() * sampleRate));
 }
 
-void ToneLoop::play(Pcm16Wav clip, qsizetype frames) {
+void ToneLoop::play(ToneClip clip, qsizetype frames) {
     if (!m_clip) {
         m_clip = std::move(clip);
         m_stopAt = frames;
@@ -57,7 +57,7 @@ qint64 ToneLoop::render(char* data, qint64 maxSize) {
             written += silence;
             break;
         }
-        const Pcm16Wav& clip = *m_clip;
+        const ToneClip& clip = *m_clip;
         const int frameBytes = clip.frameBytes();
         if (maxSize - written < frameBytes)
             break;

@@ -23,14 +23,11 @@ TonePlayer::~TonePlayer() {
         delete m_thread;
         return;
     }
-    // The thread is blocked inside the audio system, typically waiting for a server that no
-    // longer answers. Destroying a running QThread is fatal and killing it would leave the audio
-    // library's locks held, so let it go: once the call returns, the thread runs the queued quit,
-    // deletes the stream and ends; the QThread is then deleted on this thread's event loop (or, at
-    // process exit, left to the operating system).
+    // Held inside the audio system by a server that no longer answers. A running QThread must not
+    // be destroyed, and killing it would leave libpulse's locks held: once the call returns it
+    // runs the queued quit, deletes the stream and ends, and is deleted here (or at exit, not).
     qCWarning(lcSound,
-              "the audio thread did not finish within %lld ms; leaving it to end on its "
-              "own",
+              "the audio thread did not finish within %lld ms; leaving it to end on its own",
               static_cast<long long>(tone::kShutdownWait.count()));
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->isFinished())
@@ -44,14 +41,14 @@ ToneStream* TonePlayer::stream() {
         m_stream = new ToneStream;
         m_stream->moveToThread(m_thread);
         connect(m_thread, &QThread::finished, m_stream, &QObject::deleteLater);
-        connect(m_stream, &ToneStream::underrun, this, [this] { ++m_underruns; });
-        connect(m_stream, &ToneStream::stalled, this, [this] { ++m_stalls; });
+        connect(m_stream, &ToneStream::underrun, this, &TonePlayer::underrun);
+        connect(m_stream, &ToneStream::stalled, this, &TonePlayer::stalled);
         m_thread->start(QThread::HighPriority);
     }
     return m_stream;
 }
 
-void TonePlayer::play(const Pcm16Wav& clip) {
+void TonePlayer::play(const ToneClip& clip) {
     if (clip.frameCount == 0) {
         stop();
         return;
@@ -60,7 +57,7 @@ void TonePlayer::play(const Pcm16Wav& clip) {
     m_toneTimer->start();
 }
 
-void TonePlayer::prepare(const Pcm16Wav& clip) {
+void TonePlayer::prepare(const ToneClip& clip) {
     stream()->post({ToneCommand::Kind::Prepare, clip});
 }
 

@@ -1,20 +1,20 @@
 #pragma once
 // Plays the landing tone: one clip looped for tone::kLength, one tone at a time.
 //
-// Every call only hands a command to the player's audio thread and returns at once: the calling
-// (UI) thread never waits on the audio system, even when the sound server has frozen. The thread
-// is started at the first tone (or prepare), and with it Qt's audio engine. With no sound server
-// or output device every tone is silent, after one warning per process that says which.
+// Threads: the player lives on the UI thread and owns the audio thread, which it starts at the
+// first command and which owns the ToneStream, its QAudioSink and everything of Qt Multimedia and
+// libpulse it touches; the stream is made, used and deleted there. Each call here only posts a
+// command to it and returns at once, so a frozen sound server never holds up the UI thread. With
+// no server or device every tone is silent, after one warning.
 //
-// Qt 6.4 connects to the server once, at its first use, and never again if that fails: until a
-// server has answered, each tone first checks the sockets the client library would use (see
-// pulseprobe.h) and starts Qt's audio engine only once one listens, so that a server started after
-// a silent landing is used from the next one. A server it has lost, Qt reconnects to once, 3 s
-// later: a server back by then sounds again from the next tone. Qt's engine belongs to the thread
-// that first used it, so that reconnection happens only while the first player of a process lives;
-// Zarvel has one player for its whole run.
+// Qt 6.4 workaround: QPulseAudioEngine::prepare() retries 3 s after every failure but one, a
+// pa_context_connect() that fails at once (no server listening), after which it never connects.
+// So until a server has answered libpulse (pulseprobe.h), Qt's engine is not started, and a server
+// that starts after a silent landing is used from the next one. Qt's retries run on the thread
+// that first used its engine, which for Zarvel's one player lives as long as the run. This can go
+// once Qt retries that path too (its later QPulseAudioContextManager does not yet).
 
-#include "sound/pcm16wav.h"
+#include "sound/toneclip.h"
 
 #include <QObject>
 
@@ -33,34 +33,28 @@ public:
     // frozen server), waits tone::kShutdownWait at most, then leaves it to finish on its own.
     ~TonePlayer() override;
 
-    // Sounds `clip` for tone::kLength as heard, replacing the tone that sounds. The stream fades
-    // it out by itself once that much of it has been fed, however soon or late the server starts
-    // the stream and however much it has queued. A clip with no frames plays nothing.
-    void play(const Pcm16Wav& clip);
-    // Opens the stream for `clip`'s format now, for a tone expected within a few seconds, so that
-    // the tone then starts as soon as the server takes it rather than once it has made a stream
-    // (20-40 ms on PipeWire, which is heard as a late tone). Silent; nothing while a tone sounds,
-    // and the stream is closed again if no tone follows.
-    void prepare(const Pcm16Wav& clip);
+    // Sounds `clip` for tone::kLength as heard, replacing the tone that sounds. A clip with no
+    // frames plays nothing.
+    void play(const ToneClip& clip);
+    // Opens a stream now, silent, for a tone expected within seconds, which then starts as soon as
+    // the server takes it (PipeWire is slow to make a stream). Nothing while a tone sounds.
+    void prepare(const ToneClip& clip);
     // Ends the tone now, with a tone::kStopFade ramp. Sound already queued still plays, so it ends
     // tone::kSinkLatency from now at the soonest.
     void stop();
 
     // Runs for tone::kLength from each play: the tone's time, for whoever asks whether it sounds.
-    // Its timeout is not what ends the tone (the stream does, by its samples); stop() stops it.
+    // Its timeout is not what ends the tone (the stream does, by its samples).
     QTimer* toneTimer() const { return m_toneTimer; }
 
-    // Times the stream ran dry with a tone in it, and times the server stopped taking a running
-    // stream (given up for a new one at the next tone), as reported so far to this thread.
-    int underruns() const { return m_underruns; }
-    int stalls() const { return m_stalls; }
+Q_SIGNALS:
+    void underrun(); // the stream ran dry with a tone in it: a hole in the tone
+    void stalled();  // the server stopped taking a running stream; the next tone opens a new one
 
 private:
     ToneStream* stream();
 
     QTimer* m_toneTimer;
-    QThread* m_thread = nullptr;    // started at the first command
+    QThread* m_thread = nullptr;
     ToneStream* m_stream = nullptr; // lives on m_thread, deleted there when it finishes
-    int m_underruns = 0;
-    int m_stalls = 0;
 };

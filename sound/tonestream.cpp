@@ -6,19 +6,19 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QMediaDevices>
-#include <atomic>
 
 namespace {
 
-// Qt's audio engine is one per process, and so is its one attempt to connect to the server: once
-// it has been started, asking the sockets first has nothing left to save.
-std::atomic_bool g_engineStarted{false};
-// Each warning once per process: with no server every landing would otherwise repeat it.
-std::atomic_flag g_warnedNoServer = ATOMIC_FLAG_INIT;
-std::atomic_flag g_warnedNoDevice = ATOMIC_FLAG_INIT;
+qsizetype framesIn(std::chrono::milliseconds span) {
+    return qsizetype(std::chrono::duration<double>(span).count() * kToneSampleRate);
+}
 
-qsizetype framesIn(std::chrono::milliseconds span, int sampleRate) {
-    return qsizetype(std::chrono::duration<double>(span).count() * sampleRate);
+QAudioFormat toneFormat() {
+    QAudioFormat format;
+    format.setSampleRate(kToneSampleRate);
+    format.setChannelCount(kToneChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
 }
 
 } // namespace
@@ -55,90 +55,62 @@ void ToneStream::takeCommand() {
         QMutexLocker lock(&m_commandLock);
         command = std::exchange(m_command, {});
     }
-    switch (command.kind) {
-    case ToneCommand::Kind::None:
-        break;
-    case ToneCommand::Kind::Prepare:
+    if (command.kind == ToneCommand::Kind::Prepare)
         prepare(command.clip);
-        break;
-    case ToneCommand::Kind::Play:
+    else if (command.kind == ToneCommand::Kind::Play)
         play(command.clip);
-        break;
-    case ToneCommand::Kind::Stop:
+    else if (command.kind == ToneCommand::Kind::Stop)
         m_loop.stop();
-        break;
-    }
 }
 
-void ToneStream::prepare(const Pcm16Wav& clip) {
-    if (!m_loop.silent() || !useFormatOf(clip) || m_sink->state() != QAudio::StoppedState)
+void ToneStream::prepare(const ToneClip& clip) {
+    if (clip.frameCount == 0 || !m_loop.silent() || !(m_sink || makeSink()) ||
+        m_sink->state() != QAudio::StoppedState)
         return;
     openStream();
     if (m_io)
         m_release.start(tone::kPreparedFor);
 }
 
-void ToneStream::play(const Pcm16Wav& clip) {
+void ToneStream::play(const ToneClip& clip) {
     m_release.stop();
-    if (!useFormatOf(clip)) {
+    if (clip.frameCount == 0 || !(m_sink || makeSink())) {
         m_loop.clear();
         return;
     }
-    m_loop.play(clip, framesIn(tone::kLength, clip.sampleRate));
+    m_loop.play(clip, framesIn(tone::kLength));
     if (m_sink->state() == QAudio::StoppedState)
         openStream();
     if (m_io && !m_feed.isActive()) {
-        m_loop.delay(framesIn(tone::kStreamLeadIn, clip.sampleRate));
+        m_loop.delay(framesIn(tone::kStreamLeadIn));
         m_sinceTaken.start();
         feed();
         m_feed.start();
     }
 }
 
-bool ToneStream::useFormatOf(const Pcm16Wav& clip) {
-    if (clip.frameCount == 0)
-        return false;
-    if (m_sink &&
-        (clip.sampleRate != m_format.sampleRate() || clip.channels != m_format.channelCount())) {
-        // A stream has one format; Zarvel's clips share theirs, so this cut never happens there.
-        dropSink();
-        m_loop.clear();
-    }
-    return m_sink || makeSink(clip);
-}
-
-bool ToneStream::makeSink(const Pcm16Wav& clip) {
-    if (!g_engineStarted) {
-        // Qt would try once and never again; until a server answers, keep that try for later.
-        const PulseServerLookup lookup =
-            lookUpPulseServer(QProcessEnvironment::systemEnvironment());
-        if (probePulseServer(lookup) == PulseServerProbe::None) {
-            if (!g_warnedNoServer.test_and_set())
+bool ToneStream::makeSink() {
+    if (!m_serverAnswered) {
+        QByteArray why;
+        if (!pulseServerAnswers(tone::kServerAnswerWait, &why)) {
+            if (!std::exchange(m_warnedNoServer, true))
                 qCWarning(lcSound,
-                          "no sound server answers yet (at %s); tones stay silent until "
-                          "one does",
-                          lookup.addresses.constData());
+                          "no sound server answers yet (%s); tones stay silent until one does",
+                          why.constData());
             return false;
         }
-        g_engineStarted = true;
+        m_serverAnswered = true;
     }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) {
-        if (!g_warnedNoDevice.test_and_set())
-            qCWarning(lcSound, "the sound server offers no audio output device; tones stay silent");
+    if (output.isNull() || !output.isFormatSupported(toneFormat())) {
+        if (!std::exchange(m_warnedNoDevice, true))
+            qCWarning(lcSound,
+                      "the sound server offers no output for %d Hz, %d channel 16-bit "
+                      "audio (default: \"%s\"); tones stay silent",
+                      kToneSampleRate, kToneChannels, qPrintable(output.description()));
         return false;
     }
-    m_format.setSampleRate(clip.sampleRate);
-    m_format.setChannelCount(clip.channels);
-    m_format.setSampleFormat(QAudioFormat::Int16);
-    if (!output.isFormatSupported(m_format)) {
-        if (!g_warnedNoDevice.test_and_set())
-            qCWarning(lcSound, "%s cannot play %d Hz, %d channel 16-bit audio; tones stay silent",
-                      qPrintable(output.description()), clip.sampleRate, clip.channels);
-        return false;
-    }
-    m_sink = std::make_unique<QAudioSink>(output, m_format);
-    m_requestBytes = framesIn(tone::kSinkLatency, clip.sampleRate) * clip.frameBytes();
+    m_sink = std::make_unique<QAudioSink>(output, toneFormat());
     connect(m_sink.get(), &QAudioSink::stateChanged, this, &ToneStream::onSinkState);
     return true;
 }
@@ -151,11 +123,12 @@ void ToneStream::dropSink() {
 }
 
 void ToneStream::openStream() {
-    // Qt keeps the buffer the server granted as the size to ask for next time, and the server
-    // grants less than asked, so without this each restart would ask for less.
-    m_sink->setBufferSize(m_requestBytes);
-    // Nothing is written until a tone plays: a stream the server has not started yet waits for
-    // its first buffer without running dry, and then starts at once.
+    // Qt 6.4 workaround: QPulseAudioSink::open() keeps the buffer the server granted, which is less
+    // than asked, as the size to ask next time; this can go once it keeps the size asked.
+    m_sink->setBufferSize(
+        toneFormat().bytesForDuration(std::chrono::microseconds(tone::kSinkLatency).count()));
+    // Nothing is written until a tone plays: a stream not started yet waits for its first buffer
+    // without running dry, and then starts at once.
     m_io = m_sink->start();
 }
 
@@ -170,16 +143,13 @@ void ToneStream::stopStream() {
 void ToneStream::feed() {
     if (!m_io)
         return;
-    const int frameBytes = m_format.bytesPerFrame();
-    const qsizetype free = m_sink->bytesFree() / frameBytes * frameBytes;
+    const qsizetype free = m_sink->bytesFree() / (2 * kToneChannels) * (2 * kToneChannels);
     if (free <= 0) {
         if (m_sinceTaken.elapsed() > tone::kStallLimit.count()) {
-            // PipeWire's server, busy enough to let a stream run dry, at times never asks for more
-            // of it again. The next tone opens a new one; not this one, since a stream made while
-            // the server does not answer may never start (PulseAudio, frozen then continued).
-            qCWarning(lcSound,
-                      "the sound server took nothing of the stream for %lld ms; the next "
-                      "tone opens a new one",
+            // PipeWire, busy enough to let a stream run dry, at times never asks for more of it.
+            // The next tone opens a new one; not this one, since a stream made while the server
+            // does not answer may never start (PulseAudio, frozen then continued).
+            qCWarning(lcSound, "the server took nothing for %lld ms; the next tone opens a stream",
                       qint64(m_sinceTaken.elapsed()));
             dropSink();
             m_loop.clear();
@@ -195,14 +165,13 @@ void ToneStream::feed() {
     if (m_loop.takeFellSilent()) {
         // The faded-out tail is still in the sink's buffer and the server's; let it play out.
         const auto buffered = std::chrono::milliseconds(
-            qint64(1000.0 * double(m_sink->bufferSize()) / m_format.bytesForDuration(1000000)));
+            toneFormat().durationForBytes(qint32(m_sink->bufferSize())) / 1000);
         m_release.start(2 * buffered + tone::kTailMargin);
     }
 }
 
 void ToneStream::onSinkState(QAudio::State state) {
-    // While silence plays an underrun loses nothing (one in a 10 s click storm on PulseAudio, with
-    // no hole in any tone): only those with a tone in the stream count.
+    // Underruns while only silence plays lose nothing: only those with a tone in it count.
     if (state == QAudio::IdleState && m_sink->error() == QAudio::UnderrunError && !m_loop.silent())
         Q_EMIT underrun();
     if (state != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
@@ -210,14 +179,12 @@ void ToneStream::onSinkState(QAudio::State state) {
     // The stream failed (the server went away, the device vanished). The next tone makes a new
     // sink from whatever output is the default by then, so that a server Qt has reconnected to is
     // used again. Not from inside the sink's own signal.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_sink && m_sink->state() == QAudio::StoppedState &&
-                m_sink->error() != QAudio::NoError) {
-                dropSink();
-                m_loop.clear();
-            }
-        },
-        Qt::QueuedConnection);
+    const auto dropFailed = [this] {
+        if (m_sink && m_sink->state() == QAudio::StoppedState &&
+            m_sink->error() != QAudio::NoError) {
+            dropSink();
+            m_loop.clear();
+        }
+    };
+    QMetaObject::invokeMethod(this, dropFailed, Qt::QueuedConnection);
 }

@@ -1,17 +1,11 @@
 #pragma once
-// The tone's stream on the audio thread: one QAudioSink, fed from a ToneLoop. It is made, called
-// and destroyed on that thread only, so that nothing the audio system does (open a stream, wait
-// for a frozen sound server) ever holds up the thread that asked for a tone.
-//
-// The player hands it commands with post(), from its own thread. Only the newest counts: when
-// this thread has been held up, what piled up meanwhile is a backlog of wishes no longer wanted,
-// and of "play C4, stop, play E4" only "play E4" is carried out once the thread runs again.
+// The tone's stream on the audio thread: one QAudioSink, pushed from a ToneLoop. Only the newest
+// command posted counts: after the thread was held up, "play C4, stop, play E4" is "play E4".
 
-#include "sound/pcm16wav.h"
+#include "sound/toneclip.h"
 #include "sound/toneloop.h"
 
 #include <QAudio>
-#include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
@@ -22,14 +16,10 @@ class QAudioSink;
 class QIODevice;
 
 struct ToneCommand {
-    enum class Kind {
-        None,    // nothing (voids a command still waiting)
-        Prepare, // open a stream for the clip's format, so that a tone soon after need not wait
-        Play,    // sound the clip for tone::kLength
-        Stop,    // fade out now
-    };
+    // None voids a command still waiting; Prepare opens a stream for a tone soon after.
+    enum class Kind { None, Prepare, Play, Stop };
     Kind kind = Kind::None;
-    Pcm16Wav clip;
+    ToneClip clip;
 };
 
 class ToneStream final : public QObject {
@@ -38,22 +28,19 @@ public:
     ToneStream();
     ~ToneStream() override;
 
-    // Any thread. Replaces the command still waiting, if any, and has this thread carry it out.
-    // A Prepare replaces nothing: a tone or stop yet to be carried out must not be lost to it.
+    // Any thread. Replaces the command still waiting, except that a Prepare never replaces a
+    // Play or Stop.
     void post(ToneCommand command);
 
 Q_SIGNALS:
-    // The stream ran dry while a tone was in it: a hole in the tone.
-    void underrun();
-    // The server stopped taking a running stream, given up for a new one at the next tone.
-    void stalled();
+    void underrun(); // the stream ran dry with a tone in it: a hole in the tone
+    void stalled();  // the server stopped taking a running stream; the next tone opens a new one
 
 private:
     void takeCommand();
-    void prepare(const Pcm16Wav& clip);
-    void play(const Pcm16Wav& clip);
-    bool useFormatOf(const Pcm16Wav& clip);
-    bool makeSink(const Pcm16Wav& clip);
+    void prepare(const ToneClip& clip);
+    void play(const ToneClip& clip);
+    bool makeSink();
     void dropSink();
     void openStream();
     void stopStream();
@@ -65,11 +52,12 @@ private:
 
     ToneLoop m_loop;
     std::unique_ptr<QAudioSink> m_sink; // made at the first tone, remade after it fails
-    QIODevice* m_io = nullptr;          // m_sink's while it runs, written by feed()
-    QAudioFormat m_format;              // of m_sink
-    qsizetype m_requestBytes = 0;       // tone::kSinkLatency in m_format
+    QIODevice* m_io = nullptr;          // m_sink's while it runs
     QTimer m_feed;                      // tops up the stream while it runs
     QTimer m_release;                   // stops the stream once its silence is all that plays
     QByteArray m_chunk;                 // feed()'s buffer, kept to spare an allocation a tick
     QElapsedTimer m_sinceTaken;         // since the server last took some of the stream
+    bool m_serverAnswered = false;      // Qt's engine is started only then (toneplayer.h)
+    bool m_warnedNoServer = false;      // each warning once: every landing would repeat it
+    bool m_warnedNoDevice = false;
 };

@@ -87,6 +87,8 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     QVERIFY(fixture.open());
     MainWindow& window = fixture.window();
     const WindowParts& parts = fixture.parts();
+    QSignalSpy playerUnderruns(parts.tonePlayer, &TonePlayer::underrun);
+    QSignalSpy playerStalls(parts.tonePlayer, &TonePlayer::stalled);
     QWindow* handle = window.windowHandle();
     DieRoller& roller = *parts.roller;
 
@@ -223,10 +225,10 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           clicks, static_cast<long long>(stormMs),
           qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())), rolls.size(),
           static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
-          parts.tonePlayer->underruns(), parts.tonePlayer->stalls(),
+          int(playerUnderruns.size()), int(playerStalls.size()),
           static_cast<long long>(parts.viewport->diagnostics().framesDrawn));
-    QCOMPARE(parts.tonePlayer->underruns(), 0);
-    QCOMPARE(parts.tonePlayer->stalls(), 0);
+    QCOMPARE(playerUnderruns.size(), 0);
+    QCOMPARE(playerStalls.size(), 0);
 }
 
 ZARVEL_TEST_MAIN(TestAbuse, QApplication)

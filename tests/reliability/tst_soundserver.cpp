@@ -41,6 +41,8 @@ private Q_SLOTS:
     void restartedServerIsUsedAgain();
     void frozenServerNeverHoldsUpTheDie_data() { reachData(); }
     void frozenServerNeverHoldsUpTheDie();
+    void frozenBeforeAnyToneIsUsedOnceThawed_data() { reachData(); }
+    void frozenBeforeAnyToneIsUsedOnceThawed();
     void closingWhileTheServerIsFrozenEndsCleanly();
 
 private:
@@ -205,6 +207,25 @@ void TestSoundServer::frozenServerNeverHoldsUpTheDie() {
     QVERIFY(zarvel.closeWindow());
     QVERIFY(zarvel.waitForExit(10s));
     QCOMPARE(zarvel.exitCode(), 0);
+}
+
+void TestSoundServer::frozenBeforeAnyToneIsUsedOnceThawed() {
+    // Before any tone the program has only asked whether a server answers: a frozen one must not
+    // pass for one that does, nor hold up the die, nor be given up for good.
+    QVERIFY(startServer());
+    m_server->freeze();
+    ZarvelProcess zarvel(reachEnv());
+    QString why;
+    QVERIFY2(zarvel.start(&why), qPrintable(why));
+    for (int roll = 0; roll < 2; ++roll) {
+        zarvel.click(ZarvelProcess::kDieCentre);
+        QVERIFY2(zarvel.waitForMotion(kPromptMotion) >= 0,
+                 qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
+        QVERIFY(zarvel.waitForRest(kLandingLimit));
+        QTest::qWait(600);
+    }
+    m_server->thaw();
+    QVERIFY(landingHeard(zarvel, 2));
 }
 
 void TestSoundServer::closingWhileTheServerIsFrozenEndsCleanly() {

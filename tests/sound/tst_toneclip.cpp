@@ -1,7 +1,7 @@
-// The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/
-// and the embedded resources the program loads them from.
+// The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/,
+// the check of their one layout, and the embedded resources the program loads them from.
 #include "sound/toneclip.h"
-#include "sound/toneresource.h"
+#include "tests/support/toneresource.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -47,6 +47,9 @@ private Q_SLOTS:
     void clipLoopsSeamlessly();
     void badFrequencyMakesNoClip_data();
     void badFrequencyMakesNoClip();
+    void readsTheClipsLayout();
+    void refusesAnyOtherLayout_data();
+    void refusesAnyOtherLayout();
     void committedAssetsAreTheGeneratorOutput_data();
     void committedAssetsAreTheGeneratorOutput();
     void resourceLookup_data();
@@ -166,6 +169,47 @@ void TestToneClip::badFrequencyMakesNoClip() {
     QVERIFY(makeToneClip(hz).isEmpty());
 }
 
+void TestToneClip::readsTheClipsLayout() {
+    const QByteArray image = makeToneClip(440.0);
+    const std::optional<ToneClip> clip = readToneClip(image);
+    QVERIFY(clip);
+    QCOMPARE(clip->channels, 1);
+    QCOMPARE(clip->sampleRate, 44100);
+    QCOMPARE(clip->frameCount, 4410);
+    QCOMPARE(clip->dataOffset, 44);
+    QCOMPARE(clip->sample(0), qint16(2053));
+    QCOMPARE(clip->sample(4409), qint16(0));
+    // The samples are shared with the caller's image, not copied.
+    QCOMPARE(clip->image.constData(), image.constData());
+    // The shortest clip: one sample.
+    const QByteArray one = makeToneClip(440.0)
+                               .first(kWavHeaderBytes + 2)
+                               .replace(4, 8, QByteArray::fromHex("26000000") + "WAVE")
+                               .replace(40, 4, QByteArray::fromHex("02000000"));
+    QCOMPARE(readToneClip(one)->frameCount, 1);
+}
+
+void TestToneClip::refusesAnyOtherLayout_data() {
+    QTest::addColumn<QByteArray>("image");
+    const QByteArray good = makeToneClip(440.0);
+    // Every byte of the header is checked: each one changed is refused.
+    for (int at = 0; at < kWavHeaderBytes; ++at) {
+        QByteArray changed = good;
+        changed[at] = char(changed[at] ^ 0x10);
+        QTest::addRow("header byte %d", at) << changed;
+    }
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("header only") << good.first(kWavHeaderBytes);
+    QTest::newRow("cut short") << good.chopped(2);
+    QTest::newRow("half a sample more") << good + '\0';
+    QTest::newRow("a sample more") << good + QByteArray(2, '\0');
+}
+
+void TestToneClip::refusesAnyOtherLayout() {
+    QFETCH(QByteArray, image);
+    QVERIFY(!readToneClip(image));
+}
+
 void TestToneClip::committedAssetsAreTheGeneratorOutput_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<double>("hz");
@@ -211,7 +255,7 @@ void TestToneClip::resourceLookup() {
 
 void TestToneClip::clipByDieValue() {
     for (const ToneNote& note : kToneNotes) {
-        const Pcm16Wav& clip = toneClip(note.value);
+        const ToneClip& clip = toneClip(note.value);
         QVERIFY2(clip.image == loadToneResource(resourceName(note)), note.note.data());
         QCOMPARE(clip.sampleRate, kToneSampleRate);
         QCOMPARE(clip.frameCount, toneClipSamples(note.hz));

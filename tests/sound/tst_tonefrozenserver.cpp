@@ -87,16 +87,17 @@ void TestToneFrozenServer::stalledStreamIsGivenUpForTheNextTone() {
     // never asks for more of it, which giving the stream up cures the same way.
     const QString sink = QString::fromLatin1(PulseServer::kSink);
     TonePlayer player;
+    QSignalSpy stalls(&player, &TonePlayer::stalled);
     QVERIFY(heardPitch(player, sink, 2) > 0);
     player.play(toneClip(3));
     QTest::qWait(150);
     m_server->freeze();
     QTest::qWait(tone::kStallLimit.count() * 3);
     m_server->thaw();
-    QTRY_COMPARE_WITH_TIMEOUT(player.stalls(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stalls.size(), 1, 5000);
     player.stop();
     QVERIFY(heardPitch(player, sink, 4) > 0);
-    QCOMPARE(player.stalls(), 1);
+    QCOMPARE(stalls.size(), 1);
 }
 
 ZARVEL_TEST_MAIN(TestToneFrozenServer, QCoreApplication)

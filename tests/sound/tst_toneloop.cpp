@@ -1,7 +1,6 @@
 // What the stream is fed: looping, the fade on stop and between tones, silence, and the lead-in.
 // Tiny clips at 1000 frames/s with a 5 ms fade, so a fade is five frames whose values are known.
 #include "sound/toneloop.h"
-#include "tests/support/wavbuilder.h"
 
 #include <QtTest>
 
@@ -9,8 +8,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Pcm16Wav clipOf(const QList<qint16>& s, quint16 channels = 1) {
-    return *parsePcm16Wav(wavbuilder::pcm16(s, 1000, channels));
+ToneClip clipOf(const QList<qint16>& s, int channels = 1) {
+    ToneClip clip;
+    for (qint16 v : s) {
+        char b[2];
+        qToLittleEndian(v, b);
+        clip.image.append(b, 2);
+    }
+    clip.frameCount = s.size() / channels;
+    clip.channels = channels;
+    clip.sampleRate = 1000;
+    return clip;
 }
 
 QList<qint16> readFrames(ToneLoop& device, qsizetype samples) {

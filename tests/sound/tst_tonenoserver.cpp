@@ -1,7 +1,7 @@
 // With no sound server the program runs on silently: play() and stop() return, nothing hangs or
 // crashes, and the landings do not repeat a warning.
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
+#include "sound/toneclip.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/testmain.h"
 

@@ -6,7 +6,6 @@
 #include "sound/tone.h"
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
@@ -96,13 +95,14 @@ void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps_data() {
 void TestTonePlayback::playsEachClipAtItsPitchWithoutJumps() {
     QFETCH(int, value);
     TonePlayer player;
+    QSignalSpy underruns(&player, &TonePlayer::underrun);
     player.play(toneClip(value));
     QTest::qWait(400);
     player.stop();
     QTest::qWait(150);
     const QList<qint16> s = m_recorder->stop();
     // A hole with underruns counted is the player starved of CPU; without, the server or recorder.
-    qInfo("the stream ran dry %d time(s) with the tone in it", player.underruns());
+    qInfo("the stream ran dry %lld time(s) with the tone in it", qint64(underruns.size()));
 
     const QList<SoundSpan> spans = soundSpans(s, kSounding, kQuiet);
     QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("sound: %1").arg(describe(spans))));

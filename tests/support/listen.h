@@ -3,7 +3,7 @@
 // For tests that only ask whether the player sounds at all.
 
 #include "sound/toneplayer.h"
-#include "sound/toneresource.h"
+#include "sound/toneclip.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/toneanalysis.h"
 
