@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "app/platform.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
@@ -21,7 +22,8 @@ using namespace dieimage;
 
 namespace {
 
-constexpr QSize kViewSize{400, 500};
+// The view at the size the window opens at.
+constexpr QSize kViewSize = MainWindow::kClientSize;
 
 } // namespace
 

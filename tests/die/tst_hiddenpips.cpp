@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/mainwindow.h"
 #include "app/platform.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr QSize kViewSize{400, 500};
+// The view at the size the window opens at.
+constexpr QSize kViewSize = MainWindow::kClientSize;
 constexpr int kMeshes = 1 + DieModel::kPips;
 
 } // namespace

@@ -161,7 +161,7 @@ void TestClosing::resizeStormDuringRolls() {
         }
     }
     QVERIFY2(zarvel.running(), qPrintable(zarvel.standardError()));
-    QVERIFY(zarvel.resize({400, 500}));
+    QVERIFY(zarvel.resize(ZarvelProcess::kSize));
     QVERIFY(zarvel.waitForRest(5s));
     // Still answering: a press rolls the die.
     zarvel.click(ZarvelProcess::kDieCentre);

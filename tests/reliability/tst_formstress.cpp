@@ -88,7 +88,8 @@ void TestFormStress::resizeStormDuringRolls() {
 
     QRandomGenerator random(2026);
     std::vector<QSize> sizes{smallest, kLargest, {smallest.width(), kLargest.height()},
-                             {kLargest.width(), smallest.height()}, {400, 500}};
+                             {kLargest.width(), smallest.height()},
+                             MainWindow::kClientSize};
     // Mostly sizes a screen holds, every tenth up to the largest.
     while (sizes.size() < 300) {
         const QSize bound = sizes.size() % 10 == 0 ? kLargest : QSize(1280, 1024);

@@ -13,16 +13,37 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "app/mainwindow.h"
+#include "app/toolbar.h"
+#include "die/diemodel.h"
+#include "die/viewsettings.h"
 
 class ZarvelProcess {
 public:
-    // The box around the die at rest, in window coordinates of a 400 x 500 window.
-    static constexpr QRect kDieBox{110, 160, 180, 180};
-    static constexpr QPoint kDieCentre{200, 250};
-    static constexpr QPoint kCloseButton{333, 24};
-    static constexpr QPoint kBarMiddle{200, 24};
-    static constexpr QPoint kBackground{20, 300};
-    static constexpr QPoint kBelowDie{200, 480};
+    // Points of the window at the size it opens at, in window coordinates, from the product's
+    // layout: the view fills the window with the die in its middle, the toolbar lies over its top.
+    static constexpr QSize kSize = MainWindow::kClientSize;
+    static constexpr QPoint kDieCentre{kSize.width() / 2, kSize.height() / 2};
+    static constexpr QPoint kCloseButton{
+        kSize.width() - MainWindow::kToolBarMargins.right() - MainWindow::kCloseWidth / 2,
+        ToolBar::kHeight / 2};
+    static constexpr QPoint kBarMiddle{kSize.width() / 2, ToolBar::kHeight / 2}; // SOUND | CLOSE
+    static constexpr QPoint kBackground{MainWindow::kToolBarMargins.left(), kDieCentre.y()};
+    // A square on the die at rest: its edge as seen at the distance of its centre.
+    static inline const QRect kDieBox = [] {
+        const double viewHeight = 2 * double(view::kCameraDistance) *
+                                  std::tan(double(view::kFieldOfViewDegrees) / 2 *
+                                           std::numbers::pi / 180);
+        const int side = int(std::lround(kDieEdge / viewHeight * kSize.height()));
+        QRect box(0, 0, side, side);
+        box.moveCenter(kDieCentre);
+        return box;
+    }();
+    // Halfway from the die's box to the window's bottom edge.
+    static inline const QPoint kBelowDie{kDieCentre.x(), (kDieBox.bottom() + kSize.height()) / 2};
 
     // The program runs in the test's environment with the variables in `unset` removed, then
     // changed by `set` ("NAME=value"). It is the build's own, or with ZARVEL_LAUNCH set in the
