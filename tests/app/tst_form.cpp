@@ -21,6 +21,7 @@
 #include "sound/toneplayer.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/parts.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
@@ -307,7 +308,7 @@ void TestForm::restingFaceShowsRolledValue_data() {
 
 void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
-    roller().random().seed(seedForFirstFace(value));
+    DieRollerSeam::random(roller()).seed(seedForFirstFace(value));
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
     QCOMPARE(roller().face(), value);
     m_fixture->landRoll();

@@ -14,6 +14,7 @@
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/heap.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
 
@@ -144,7 +145,7 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     // The whole landing runs, tone included: with SOUND checked every landing hands a clip to the
     // player and starts the timer that ends it.
     QVERIFY(parts().soundCheck->isChecked());
-    roller().random().seed(77);
+    DieRollerSeam::random(roller()).seed(77);
     int landings = 0;
     connect(&roller(), &DieRoller::landed, this, [&landings] { ++landings; });
     // The heap once the last tone's time is over and the queued work has run; 0 if the tone never
