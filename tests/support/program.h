@@ -1,9 +1,9 @@
 #pragma once
 // The real program driven from outside, as a user meets it: a process whose window is found on
-// the X server, pressed with xdotool, watched through screen grabs and closed with the window's
-// close control. Needs a QGuiApplication in the test (for the grabs) and the X display the
-// program uses. Its waits run the test's event loop, so that a recording taken meanwhile keeps
-// up with the sound server.
+// the X server, pressed with XTest, watched through screen grabs and closed with the window's
+// close control (through x11::Connection, xdisplay.h). Needs a QGuiApplication in the test (for
+// the grabs) and the X display the program uses. Its waits run the test's event loop, so that a
+// recording taken meanwhile keeps up with the sound server.
 
 #include <QImage>
 #include <QProcess>
@@ -14,12 +14,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "app/mainwindow.h"
 #include "app/toolbar.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
+
+namespace x11 {
+class Connection;
+}
 
 class ZarvelProcess {
 public:
@@ -63,8 +68,8 @@ public:
 
     // Presses and releases `button` (1 left, 2 middle, 3 right) at a point of the window.
     void click(QPoint at, int button = 1) const;
-    // The window's X id, for xdotool.
-    QString windowId() const { return m_windowId; }
+    // The window's X id.
+    unsigned long windowId() const { return m_windowId; }
     // The window's box on the screen, as the X server has it now.
     QRect geometry() const;
     // Resizes the window and waits until the X server reports that size; false if it never does.
@@ -94,10 +99,12 @@ public:
 
 private:
     QProcess m_process;
-    QString m_windowId;
+    std::unique_ptr<x11::Connection> m_x;
+    unsigned long m_windowId = 0;
     QPoint m_origin; // of the window on the screen
     QByteArray m_stderr;
 };
 
-// The tools the driver runs; the reason a test skips when one is missing, empty when all are there.
+// What the driver needs of the X server it finds in DISPLAY (to be there, with XTest); the reason
+// a test skips when something is missing, empty when all is there.
 QString missingDriverTool();
