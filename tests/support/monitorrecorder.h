@@ -15,7 +15,7 @@
 //
 // The watch is the control a recorded hole is judged against. A machine can hold up a core, and
 // every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
-// machine whose host takes its cores away does, for up to 100 ms at a time): then the player's
+// machine whose host takes its cores away does): then the player's
 // stream, or the server's graph, misses its turn and the recording has a hole the program did
 // not make. A hole where no core stalled is the program's.
 
