@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr QMargins kToolBarMargins{20, 5, 20, 5};
-constexpr int kSoundWidth = 121;
-constexpr int kCloseWidth = 93;
 constexpr int kControlFontPixels = 20;
 
 bool isRollKey(const QKeyEvent& key) {

@@ -6,6 +6,7 @@
 // part (tests, benchmarks) find it with findChild by the name below, as the parts of the die and
 // its roller answer to the names in their own tables (DieModel, DieRoller, view::kLightName).
 
+#include <QMargins>
 #include <QWidget>
 
 #include <chrono>
@@ -19,6 +20,11 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize kClientSize{400, 500};
+    // The toolbar's layout: SOUND at its left, CLOSE at its right, each this wide and as tall as
+    // the bar inside its margins.
+    static constexpr QMargins kToolBarMargins{20, 5, 20, 5};
+    static constexpr int kSoundWidth = 121;
+    static constexpr int kCloseWidth = 93;
     // From the start of a roll to opening the stream for its tone: past the roll's first frames,
     // and long before its landing.
     static constexpr std::chrono::milliseconds kPrepareToneAfter{300};

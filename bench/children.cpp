@@ -16,7 +16,6 @@ constexpr double kProgramExitMs = 3000;
 constexpr useconds_t kExitPollUs = 10000;
 
 pid_t g_program = -1;
-std::vector<pid_t> g_helpers;
 
 [[noreturn]] void execArgv(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -35,8 +34,6 @@ void die(const std::string& why) {
         kill(g_program, SIGKILL);
         waitpid(g_program, nullptr, 0);
     }
-    for (pid_t p : g_helpers)
-        kill(p, SIGTERM);
     std::exit(1);
 }
 
@@ -62,35 +59,6 @@ void endProgram(pid_t pid) {
         waitpid(pid, &status, 0);
     }
     g_program = -1;
-}
-
-pid_t startHelper(const std::vector<std::string>& argv, bool stdinZero, int* outFd) {
-    int fds[2] = {-1, -1};
-    if (outFd && pipe(fds) != 0)
-        die("pipe failed");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (stdinZero) {
-            const int z = open("/dev/zero", O_RDONLY);
-            dup2(z, 0);
-        }
-        if (outFd) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-        }
-        execArgv(argv);
-    }
-    if (outFd) {
-        close(fds[1]);
-        *outFd = fds[0];
-    }
-    g_helpers.push_back(pid);
-    return pid;
-}
-
-void forgetHelpers() {
-    g_helpers.clear();
 }
 
 } // namespace probe

@@ -1,6 +1,6 @@
 #pragma once
-// The processes the probe starts: the program under test and the sink recorder's helpers. die()
-// ends them too, so that a failed session leaves nothing running.
+// The program under test, which the probe starts and die() ends, so that a failed session leaves
+// nothing running (the sink recorder's processes end with the probe by themselves).
 
 #include <string>
 #include <sys/types.h>
@@ -14,11 +14,5 @@ namespace probe {
 pid_t startProgram(const std::vector<std::string>& argv, int logFd);
 // Asks the program to quit, and kills it if it has not within kProgramExitMs.
 void endProgram(pid_t pid);
-
-// A helper reading zeros on its stdin if `stdinZero`, its stdout on a pipe whose read end goes to
-// `*outFd` if given.
-pid_t startHelper(const std::vector<std::string>& argv, bool stdinZero, int* outFd);
-// Their owner has ended and reaped them; die() must not signal pids that may be reused.
-void forgetHelpers();
 
 } // namespace probe

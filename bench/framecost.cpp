@@ -27,6 +27,7 @@
 #include "roll/dieroller.h"
 #include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/rollerseam.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int main(int argc, char* argv[]) {
     MainWindow window;
     window.findChild<QCheckBox*>(QLatin1String(MainWindow::kSoundCheckName))->setChecked(false);
     DieRoller& roller = *window.findChild<DieRoller*>();
-    roller.random().seed(seed);
+    DieRollerSeam::random(roller).seed(seed);
     window.show();
     auto* view = window.findChild<Viewport3D*>(QLatin1String(MainWindow::kViewportName));
     view->setSkipsHiddenMeshes(!drawAll);

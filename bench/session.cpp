@@ -1,13 +1,19 @@
+// clang-format off
+// Qt's headers before the X client library's (session.h has them), whose macros break Qt's.
+#include "tests/support/monitorrecorder.h"
+// clang-format on
+
 #include "bench/session.h"
 
 #include "bench/children.h"
 #include "bench/monotonic.h"
 #include "bench/procstats.h"
-#include "bench/sinkmonitor.h"
 #include "bench/xscreen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -18,7 +24,12 @@ namespace {
 
 constexpr double kWindowTimeoutMs = 20000;
 constexpr double kFirstFrameTimeoutMs = 20000;
-constexpr double kMonitorFlowingTimeoutMs = 5000;
+// Enough recorded to know the monitor is past its start-up, where it may deliver in bursts.
+constexpr std::chrono::milliseconds kMonitorWarm{400};
+constexpr int kToneThreshold = 300; // of 32767: a tone's first sample or two past its zero crossing
+// How far back from the time asked about the chunks that place the recording on the clock
+// arrived: a roll's span.
+constexpr double kAnchorWindowMs = 2000;
 // Longer than any roll, so that the landing frame is among those watched.
 constexpr double kRollWatchMs = 1700;
 // The roll's CPU is counted over this much from the press.
@@ -75,9 +86,27 @@ void measureIdle(Screen& screen, pid_t pid, double ms, FigureLine& out, const st
     out.add(prefix + "_cpu_ms", cpuMs(pid) - cpu0);
 }
 
+// When the first sample louder than kToneThreshold at or after `from` was made, or nothing.
+std::optional<double> firstLoud(const MonitorRecorder& monitor, double from) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    const auto since = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            Ms(from - kAnchorWindowMs)));
+    const auto zero = monitor.clockOfFrameZero(since);
+    if (!zero)
+        return std::nullopt;
+    const double zeroMs = Ms(zero->time_since_epoch()).count();
+    const double perSample = 1000.0 / MonitorRecorder::kRate;
+    const QList<qint16> samples = monitor.samples();
+    for (auto i = qsizetype(std::max(0.0, (from - zeroMs) / perSample)); i < samples.size(); ++i)
+        if (std::abs(int(samples[i])) > kToneThreshold)
+            return zeroMs + double(i) * perSample;
+    return std::nullopt;
+}
+
 // One click on the die and what follows, up to the landing tone; returns when the die landed.
-double measureRoll(Screen& screen, pid_t pid, SinkMonitor* monitor, const SessionOptions& o,
-                   FigureLine& out, const std::string& n) {
+double measureRoll(Screen& screen, pid_t pid, const MonitorRecorder* monitor,
+                   const SessionOptions& o, FigureLine& out, const std::string& n) {
     // The middle of the view is the middle of the die; resting there first keeps the motion
     // event out of the measured time.
     screen.moveTo(screen.width() / 2, screen.height() / 2);
@@ -103,7 +132,7 @@ double measureRoll(Screen& screen, pid_t pid, SinkMonitor* monitor, const Sessio
     out.add("roll" + n + "_ms", roll.back().atMs - press);
     if (monitor) {
         sleepUntil(roll.back().atMs + kToneWaitMs);
-        const std::optional<double> onset = monitor->firstLoud(press + kRollSecondMs / 2);
+        const std::optional<double> onset = firstLoud(*monitor, press + kRollSecondMs / 2);
         out.add("land_to_tone" + n + "_ms", onset ? *onset - roll.back().atMs : -1);
     }
     return roll.back().atMs;
@@ -112,7 +141,7 @@ double measureRoll(Screen& screen, pid_t pid, SinkMonitor* monitor, const Sessio
 } // namespace
 
 int runSession(const SessionOptions& o) {
-    std::optional<SinkMonitor> monitor;
+    std::optional<MonitorRecorder> monitor;
     Screen screen;
     const int logFd = open(o.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (logFd < 0)
@@ -140,9 +169,10 @@ int runSession(const SessionOptions& o) {
     // frames against 96 without a recorder (median of 5 alternating sessions), while the second
     // roll found it settled. During the idle phase it weighs on nothing measured.
     if (o.rolls > 0 && !o.sink.empty()) {
-        monitor.emplace(o.sink);
-        if (!monitor->waitFlowing(kMonitorFlowingTimeoutMs))
-            die("the monitor of " + o.sink + " delivers nothing");
+        monitor.emplace(QString::fromStdString(o.sink));
+        QString why;
+        if (!monitor->start(&why, kMonitorWarm))
+            die("the monitor of " + o.sink + " delivers nothing: " + why.toStdString());
     }
     if (o.idleMs > 0)
         measureIdle(screen, pid, o.idleMs, out, "idle");

@@ -3,9 +3,7 @@
 #include "bench/children.h"
 #include "bench/monotonic.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,49 +19,33 @@ constexpr double kSameFrameMs = 1.5;
 
 } // namespace
 
-Screen::Screen() {
-    m_dpy = XOpenDisplay(nullptr);
-    if (!m_dpy)
+Screen::Screen() : m_dpy(m_x.display()) {
+    if (!m_x.valid())
         die("cannot open the display (DISPLAY is not set or not reachable)");
     int error = 0;
     if (!XDamageQueryExtension(m_dpy, &m_damageEvent, &error))
         die("the X server has no Damage extension");
-    int testEvent = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(m_dpy, &testEvent, &error, &major, &minor))
+    if (!m_x.hasXTest())
         die("the X server has no XTest extension");
     XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
     XSync(m_dpy, False);
 }
 
 void Screen::waitForWindow(pid_t pid, double timeoutMs) {
-    const Atom netWmPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
     const double end = nowMs() + timeoutMs;
     while (!m_window) {
         if (!waitForEvent(end - nowMs()))
             die("no window of the program was mapped in time");
         XEvent e;
         XNextEvent(m_dpy, &e);
-        if (e.type != MapNotify)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_dpy, e.xmap.window, netWmPid, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &count, &after, &data) == Success &&
-            data) {
-            if (count == 1 && format == 32 && pid_t(*reinterpret_cast<long*>(data)) == pid)
-                m_window = e.xmap.window;
-            XFree(data);
-        }
+        if (e.type == MapNotify && m_x.processOf(e.xmap.window) == pid)
+            m_window = e.xmap.window;
     }
-    XWindowAttributes a;
-    XGetWindowAttributes(m_dpy, m_window, &a);
-    m_width = a.width;
-    m_height = a.height;
-    Window child = 0;
-    XTranslateCoordinates(m_dpy, m_window, DefaultRootWindow(m_dpy), 0, 0, &m_rootX, &m_rootY,
-                          &child);
+    const x11::Box box = m_x.geometry(m_window);
+    m_width = box.width;
+    m_height = box.height;
+    m_rootX = box.x;
+    m_rootY = box.y;
     m_damage = XDamageCreate(m_dpy, m_window, XDamageReportNonEmpty);
     XSync(m_dpy, False);
 }
@@ -122,14 +104,11 @@ std::uint64_t Screen::hash() {
 }
 
 void Screen::click() {
-    XTestFakeButtonEvent(m_dpy, 1, True, 0);
-    XTestFakeButtonEvent(m_dpy, 1, False, 0);
-    XFlush(m_dpy);
+    m_x.click();
 }
 
 void Screen::moveTo(int x, int y) {
-    XTestFakeMotionEvent(m_dpy, -1, m_rootX + x, m_rootY + y, 0);
-    XSync(m_dpy, False);
+    m_x.moveTo(m_rootX + x, m_rootY + y);
 }
 
 bool Screen::save(const std::string& path) {

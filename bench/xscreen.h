@@ -1,8 +1,10 @@
 #pragma once
 // The program's window as the X server shows it: found by its _NET_WM_PID, watched with the Damage
-// extension (one report is one frame presented), read with XGetImage and clicked with XTest.
+// extension (one report is one frame presented), read with XGetImage and clicked with XTest, on
+// the tests' X helper's connection (tests/support/xdisplay.h).
 
 #include "bench/pictures.h"
+#include "tests/support/xdisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -23,8 +25,8 @@ struct Frame {
 class Screen {
 public:
     Screen();
-    // The damage object goes with the window, which is gone by now.
-    ~Screen() { XCloseDisplay(m_dpy); }
+    // The damage object goes with the window, which is gone by now; the connection closes.
+    ~Screen() = default;
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
@@ -59,7 +61,8 @@ private:
     std::optional<double> nextDamage(double untilMs);
     bool grabAnd(const PictureTest& use);
 
-    Display* m_dpy = nullptr;
+    x11::Connection m_x;
+    Display* m_dpy = nullptr; // m_x's
     int m_damageEvent = 0;
     Window m_window = 0;
     Damage m_damage = 0;

@@ -43,7 +43,7 @@ public:
     static constexpr const char* kTumbleAnimationName = "FloatAnimation1";
 
     // Builds the rig under `sceneParent`; the die goes under tumblePivot() and is attach()ed. The
-    // generator starts from the system's random source; seed() it for a known sequence.
+    // generator starts from the system's random source.
     explicit DieRoller(Object3D* sceneParent, QObject* parent = nullptr);
     ~DieRoller() override;
 
@@ -53,7 +53,6 @@ public:
     bool isRolling() const;
     // The face of the latest roll, from its start on; 0 before the first.
     int face() const { return m_face; }
-    QRandomGenerator& random() { return m_random; }
 
     // Presses on `die` (the object that takes them, below tumblePivot()) roll it (see press()).
     void attach(Object3D* die);
@@ -73,6 +72,10 @@ Q_SIGNALS:
     void landed(int face);
 
 private:
+    // The one way in for tests and the bench (tests/support/rollerseam.h): the generator, to seed
+    // it for a known sequence or copy it to know what the next roll draws.
+    friend struct DieRollerSeam;
+
     TransformNode* m_sweepPivot;
     TransformNode* m_spinPivot;
     TransformNode* m_tumblePivot;

@@ -13,7 +13,7 @@ set -euo pipefail
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libpulse-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
 bench=(libxdamage-dev libxtst-dev)
-test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
+test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev libxtst-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
   gnome-shell openbox orca python3-pyatspi gdb
   lintian man-db)
 

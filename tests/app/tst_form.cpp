@@ -21,6 +21,7 @@
 #include "sound/toneplayer.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/parts.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
@@ -28,6 +29,17 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The layout the window is required to have, in pixels: the product is held to these figures,
+// not read from them.
+namespace required {
+constexpr QSize kClientSize{400, 500};
+constexpr int kToolBarHeight = 48;
+constexpr QRect kSoundBox{20, 5, 121, 38};
+// CLOSE keeps its size and its distance from the right edge at any width.
+constexpr QSize kCloseSize{93, 38};
+constexpr int kCloseRightMargin = 20;
+} // namespace required
 
 // A press as the window system delivers it: `button` went down while all of `held` are down.
 void sendPress(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
@@ -83,7 +95,7 @@ void TestForm::init() {
 
 void TestForm::createdState() {
     QCOMPARE(window().windowTitle(), QStringLiteral("Zarvel"));
-    QCOMPARE(window().size(), MainWindow::kClientSize);
+    QCOMPARE(window().size(), required::kClientSize);
     QCOMPARE(view()->geometry(), window().rect());
     QCOMPARE(roller().face(), 0);
     QVERIFY(!roller().isRolling());
@@ -169,12 +181,15 @@ void TestForm::toolbarBoxes_data() {
 
 void TestForm::toolbarBoxes() {
     QFETCH(int, width);
-    window().resize(width, 500);
+    const int height = required::kClientSize.height();
+    window().resize(width, height);
     QTRY_COMPARE(parts().toolBar->width(), width);
-    QCOMPARE(parts().toolBar->geometry(), QRect(0, 0, width, ToolBar::kHeight));
-    QCOMPARE(view()->size(), QSize(width, 500));
-    QCOMPARE(parts().soundCheck->geometry(), QRect(20, 5, 121, 38));
-    QCOMPARE(parts().closeButton->geometry(), QRect(width - 20 - 93, 5, 93, 38));
+    QCOMPARE(parts().toolBar->geometry(), QRect(0, 0, width, required::kToolBarHeight));
+    QCOMPARE(view()->size(), QSize(width, height));
+    QCOMPARE(parts().soundCheck->geometry(), required::kSoundBox);
+    const QPoint closeAt(width - required::kCloseRightMargin - required::kCloseSize.width(),
+                         required::kSoundBox.top());
+    QCOMPARE(parts().closeButton->geometry(), QRect(closeAt, required::kCloseSize));
 }
 
 void TestForm::pressOnDieRolls_data() {
@@ -293,7 +308,7 @@ void TestForm::restingFaceShowsRolledValue_data() {
 
 void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
-    roller().random().seed(seedForFirstFace(value));
+    DieRollerSeam::random(roller()).seed(seedForFirstFace(value));
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
     QCOMPARE(roller().face(), value);
     m_fixture->landRoll();

@@ -12,6 +12,7 @@
 #include "die/diemodel.h"
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
 
@@ -148,8 +149,8 @@ void TestKeyboardAccess::rollKeys() {
 
 void TestKeyboardAccess::keyDuringRollIsIgnored() {
     QVERIFY(focusView());
-    roller().random().seed(5);
-    QRandomGenerator expected = roller().random();
+    DieRollerSeam::random(roller()).seed(5);
+    QRandomGenerator expected = DieRollerSeam::random(roller());
     QTest::keyClick(view(), Qt::Key_Space);
     const int n = roller().face();
     QCOMPARE(n, expected.bounded(6) + 1);

@@ -12,6 +12,7 @@
 #include "scene3d/viewport3d.h"
 #include "sound/toneclip.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
@@ -92,7 +93,7 @@ void TestLandingTone::landingSoundsTheValuesNote_data() {
 
 void TestLandingTone::landingSoundsTheValuesNote() {
     QFETCH(int, value);
-    m_fixture->roller().random().seed(seedForFirstFace(value));
+    DieRollerSeam::random(m_fixture->roller()).seed(seedForFirstFace(value));
     roll(true, true);
     QCOMPARE(m_fixture->roller().face(), value);
     QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "tests/support/program.h"
+#include "tests/support/xdisplay.h"
 
 using namespace std::chrono_literals;
 
@@ -252,13 +253,12 @@ void TestWayland::xwaylandWindowHasCaptionAndClosesWithZero() {
 
     // What the caption's close control sends. Weston's headless seat has no pointer to click it
     // with, and XTest on its XWayland crashes the X server.
-    QProcess close;
-    QProcessEnvironment closeEnv = QProcessEnvironment::systemEnvironment();
-    closeEnv.insert(QStringLiteral("DISPLAY"), xDisplay);
-    close.setProcessEnvironment(closeEnv);
-    close.start(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("close"), QStringLiteral("Zarvel")});
-    QVERIFY(close.waitForFinished(10000));
-    QCOMPARE(close.exitCode(), 0);
+    const x11::Connection xwayland(qPrintable(xDisplay));
+    QVERIFY2(xwayland.valid(), qPrintable(xDisplay));
+    const std::vector<x11::Window> windows = xwayland.windowsTitled("Zarvel");
+    QVERIFY(!windows.empty());
+    for (const x11::Window window : windows)
+        xwayland.close(window);
     QVERIFY(m_zarvel->waitForExit(10s));
     QCOMPARE(m_zarvel->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_zarvel->exitCode(), 0);

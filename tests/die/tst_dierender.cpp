@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/leakcheck.h"
+#include "app/mainwindow.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "scene3d/light.h"
@@ -21,7 +22,8 @@ using namespace dieimage;
 
 namespace {
 
-constexpr QSize kViewSize{400, 500};
+// The view at the size the window opens at.
+constexpr QSize kViewSize = MainWindow::kClientSize;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/leakcheck.h"
+#include "app/mainwindow.h"
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "scene3d/viewport3d.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr QSize kViewSize{400, 500};
+// The view at the size the window opens at.
+constexpr QSize kViewSize = MainWindow::kClientSize;
 constexpr int kMeshes = 1 + DieModel::kPips;
 
 } // namespace

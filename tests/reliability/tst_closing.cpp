@@ -4,14 +4,15 @@
 // to 3840 x 2160 while the die rolls, must leave it running and answering.
 #include <QtTest>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/program.h"
 #include "tests/support/pulseserver.h"
 #include "tests/support/toneanalysis.h"
+#include "tests/support/xdisplay.h"
 
 using namespace std::chrono_literals;
 using namespace toneanalysis;
@@ -25,38 +26,34 @@ namespace {
 constexpr int kRate = MonitorRecorder::kRate;
 
 // Resizes the window through the X server, as a user dragging its border would, over and over
-// until stopped: small, huge and in between.
+// until stopped: small, huge and in between, a new size every 5 ms, on a connection of its own.
 class ResizeStorm {
 public:
-    explicit ResizeStorm(const QString& windowId) {
-        QStringList sizes;
-        for (int i = 0; i < 40; ++i) {
-            const int w = 1 + (i * 977) % 3840, h = 1 + (i * 541) % 2160;
-            sizes << QStringLiteral("%1 %2").arg(w).arg(h);
-        }
-        sizes << QStringLiteral("1 1") << QStringLiteral("3840 2160") << QStringLiteral("400 500");
-        QString script =
-            QStringLiteral("while :; do for s in '%1'; do xdotool windowsize %2 $s; done; done")
-                .arg(sizes.join(QStringLiteral("' '")), windowId);
-        // A group of its own, so that stopping it also stops the xdotool it is running: killing
-        // only the shell left that one to apply a stray size after the test had restored 400 x 500.
-        m_storm.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // nor outlive a test that dies
+    explicit ResizeStorm(x11::Window window) {
+        std::vector<QSize> sizes;
+        for (int i = 0; i < 40; ++i)
+            sizes.emplace_back(1 + (i * 977) % 3840, 1 + (i * 541) % 2160);
+        sizes.insert(sizes.end(), {{1, 1}, {3840, 2160}, ZarvelProcess::kSize});
+        m_storm = std::thread([this, window, sizes] {
+            const x11::Connection x;
+            while (!m_stop)
+                for (std::size_t i = 0; i < sizes.size() && !m_stop; ++i) {
+                    x.resize(window, sizes[i].width(), sizes[i].height());
+                    std::this_thread::sleep_for(5ms);
+                }
         });
-        m_storm.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-        m_storm.waitForStarted();
     }
     ~ResizeStorm() { stop(); }
+    // Returns once the last resize has reached the server: none lands after it.
     void stop() {
-        if (m_storm.state() == QProcess::NotRunning)
-            return;
-        ::kill(-static_cast<pid_t>(m_storm.processId()), SIGKILL);
-        m_storm.waitForFinished();
+        m_stop = true;
+        if (m_storm.joinable())
+            m_storm.join();
     }
 
 private:
-    QProcess m_storm;
+    std::atomic_bool m_stop{false};
+    std::thread m_storm;
 };
 
 } // namespace
@@ -161,7 +158,7 @@ void TestClosing::resizeStormDuringRolls() {
         }
     }
     QVERIFY2(zarvel.running(), qPrintable(zarvel.standardError()));
-    QVERIFY(zarvel.resize({400, 500}));
+    QVERIFY(zarvel.resize(ZarvelProcess::kSize));
     QVERIFY(zarvel.waitForRest(5s));
     // Still answering: a press rolls the die.
     zarvel.click(ZarvelProcess::kDieCentre);

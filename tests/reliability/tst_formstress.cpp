@@ -14,6 +14,7 @@
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/heap.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
 
@@ -88,7 +89,8 @@ void TestFormStress::resizeStormDuringRolls() {
 
     QRandomGenerator random(2026);
     std::vector<QSize> sizes{smallest, kLargest, {smallest.width(), kLargest.height()},
-                             {kLargest.width(), smallest.height()}, {400, 500}};
+                             {kLargest.width(), smallest.height()},
+                             MainWindow::kClientSize};
     // Mostly sizes a screen holds, every tenth up to the largest.
     while (sizes.size() < 300) {
         const QSize bound = sizes.size() % 10 == 0 ? kLargest : QSize(1280, 1024);
@@ -135,16 +137,30 @@ void TestFormStress::resizeStormDuringRolls() {
 
 void TestFormStress::hundredThousandRollsKeepNoMemory() {
     constexpr int kRolls = 100'000;
-    constexpr int kWarmUp = 1'000;
+    // Each roll starts a timer on the real clock for its tone's stream, and the rolls run far
+    // faster than that clock: they run in batches, each followed by a pause in which those timers
+    // run out, so that every batch leaves the same pile of them, however fast the machine rolls.
+    // The first batch is the warm-up.
+    constexpr int kBatch = 2'000;
     // The whole landing runs, tone included: with SOUND checked every landing hands a clip to the
     // player and starts the timer that ends it.
     QVERIFY(parts().soundCheck->isChecked());
-    roller().random().seed(77);
-    std::size_t heapAfterWarmUp = 0;
+    DieRollerSeam::random(roller()).seed(77);
     int landings = 0;
     connect(&roller(), &DieRoller::landed, this, [&landings] { ++landings; });
-    // The animation clock delivers the queued work on every tick, repaints included: the window
-    // draws only now and then, as below, or a frame per tick would take hours.
+    // The heap once the last tone's time is over and the queued work has run; 0 if the tone never
+    // ends.
+    const auto settledHeap = [this]() -> std::size_t {
+        if (!QTest::qWaitFor([this] { return !parts().toneTimer->isActive(); }, 2000))
+            return 0;
+        QCoreApplication::processEvents();
+        return heapInUse();
+    };
+    std::size_t heapAfterWarmUp = 0;
+    // The window draws nothing from the first roll to the last reading: the GL driver keeps the
+    // bins of the frames it drew last, whose size depends on the picture and on how far its
+    // threads lagged, so one drawn frame moves the reading by more than the bound. Memory spent on
+    // frames is the soak's to check, over its real frames.
     window().setUpdatesEnabled(false);
     for (int roll = 0; roll < kRolls; ++roll) {
         if (!pressDie())
@@ -154,24 +170,21 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
             QFAIL(qPrintable(QStringLiteral("roll %1: %2").arg(roll).arg(fault)));
         if (!parts().toneTimer->isActive())
             QFAIL(qPrintable(QStringLiteral("roll %1 started no tone").arg(roll)));
-        // Now and then let the window draw and the queued work run, as a real event loop would.
-        if (roll % 1000 == 999) {
-            window().setUpdatesEnabled(true);
-            QCoreApplication::processEvents();
-            window().setUpdatesEnabled(false);
+        if ((roll + 1) % kBatch == 0)
+            QTest::qWait(static_cast<int>((MainWindow::kPrepareToneAfter + 50ms).count()));
+        if (roll + 1 == kBatch) {
+            heapAfterWarmUp = settledHeap();
+            QVERIFY2(heapAfterWarmUp > 0, "the tone still ran 2 s after the landing");
         }
-        if (roll + 1 == kWarmUp)
-            heapAfterWarmUp = heapInUse();
     }
-    window().setUpdatesEnabled(true);
     QCOMPARE(landings, kRolls);
-    QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);
-    QCoreApplication::processEvents();
-    const auto grown =
-        static_cast<long long>(heapInUse()) - static_cast<long long>(heapAfterWarmUp);
-    qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kWarmUp, heapAfterWarmUp,
+    const std::size_t heapAtEnd = settledHeap();
+    QVERIFY2(heapAtEnd > 0, "the tone still ran 2 s after the last landing");
+    window().setUpdatesEnabled(true);
+    const auto grown = static_cast<long long>(heapAtEnd) - static_cast<long long>(heapAfterWarmUp);
+    qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kBatch, heapAfterWarmUp,
           kRolls, grown);
-    // A few hundred bytes a thousand rolls would pass a test per roll unseen; over 99 000 they
+    // A few hundred bytes a thousand rolls would pass a test per roll unseen; over 98 000 they
     // add up to far more than this.
     QVERIFY2(grown < 256 * 1024,
              qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));

@@ -58,9 +58,7 @@ Resident resident(qint64 pid) {
 // The bytes in the live blocks of a process's heap, by the sanitizer allocator's own count (the
 // one tests/support/heap.h reads in a test's own process), read with gdb; -1, and why in `why`, if
 // it cannot be read. Not the resident set, which also counts freed pages the allocator has not
-// handed back yet: with the heap steady within 0.2 MB, the program's own resident memory moved by
-// up to 0.6 MB between readings on a busy machine, and in suite runs it moved by up to 0.9 MB and
-// the whole by 1.7 MB, enough to fail a program that kept nothing.
+// handed back yet, and moves by more than the bound with a heap that keeps nothing.
 qint64 liveHeapBytes(qint64 pid, QString* why) {
     QProcess gdb;
     gdb.start(QStandardPaths::findExecutable(QStringLiteral("gdb")),
@@ -131,8 +129,9 @@ void TestSoak::residentMemorySettles() {
         if (!zarvel.waitForRest(5s, 40ms))
             QFAIL(qPrintable(QStringLiteral("roll %1 did not land").arg(roll)));
         if (roll == kSettleRolls || roll % 20 == 0 || roll == rolls) {
-            // Idle means the tone played out and its stream let go of, which holds 4.3 MB of
-            // the heap while it is open: a fixed wait after the landing at times read it open.
+            // Idle means the tone played out and its stream let go of: an open stream holds
+            // megabytes of the heap, and a fixed wait after the landing does not always see it
+            // closed.
             QTRY_VERIFY2_WITH_TIMEOUT(MonitorRecorder::playingStreams() == 0,
                                       "the program's stream was still open 5 s after a landing",
                                       5000);

@@ -16,8 +16,8 @@ namespace {
 
 // Bounds that tell a prompt answer from one held up by the audio system, loose enough for a
 // loaded machine running the sanitizer build under llvmpipe, whose host may hold a core up for
-// 100 ms at a time (500 ms was missed once so, with the server frozen and nothing else running).
-// A die held up by a frozen server waits for the player's give-up of about a second, or forever.
+// 100 ms at a time. A die held up by a frozen server waits for the player's give-up of about a
+// second, or forever.
 constexpr auto kPromptMotion = 1000ms;
 constexpr auto kLandingLimit = 5000ms;
 

@@ -11,6 +11,7 @@
 #include "scene3d/angleanimation.h"
 #include "scene3d/animationdriver.h"
 #include "tests/support/parts.h"
+#include "tests/support/rollerseam.h"
 
 using namespace std::chrono_literals;
 
@@ -38,7 +39,7 @@ struct Fixture {
     explicit Fixture(quint32 seed = 1) {
         clock.install();
         roller.attach(die);
-        roller.random().seed(seed);
+        DieRollerSeam::random(roller).seed(seed);
         QObject::connect(&roller, &DieRoller::rollStarted, &roller, [this] { ++starts; });
         QObject::connect(&roller, &DieRoller::landed, &roller, [this](int face) {
             ++landings;
@@ -144,7 +145,7 @@ void TestRoll::pressDuringRollChangesNothing() {
     const QMatrix4x4 pose = f.rig.tumblePivot->worldMatrix();
     const float spinEnd = f.rig.spinAnimation->endAngle();
     const int time = f.rig.animation->currentTime();
-    QRandomGenerator untouched = f.roller.random();
+    QRandomGenerator untouched = DieRollerSeam::random(f.roller);
     QSignalSpy started(&f.roller, &DieRoller::rollStarted);
     QVERIFY(!f.press());
     QVERIFY(!f.roller.roll()); // the keyboard's way in
@@ -153,7 +154,8 @@ void TestRoll::pressDuringRollChangesNothing() {
     QCOMPARE(f.rig.tumblePivot->worldMatrix(), pose);
     QCOMPARE(f.rig.spinAnimation->endAngle(), spinEnd);
     QCOMPARE(f.rig.animation->currentTime(), time);
-    QCOMPARE(f.roller.random().bounded(1000), untouched.bounded(1000)); // nothing was drawn
+    // Nothing was drawn.
+    QCOMPARE(DieRollerSeam::random(f.roller).bounded(1000), untouched.bounded(1000));
     f.land();
     QCOMPARE(f.landings, 1);
     QVERIFY(f.press()); // idle again
@@ -162,7 +164,7 @@ void TestRoll::pressDuringRollChangesNothing() {
 void TestRoll::faceIsDrawnBeforeSpin() {
     for (quint32 seed : {1u, 7u, 12345u}) {
         Fixture f(seed);
-        QRandomGenerator expected = f.roller.random();
+        QRandomGenerator expected = DieRollerSeam::random(f.roller);
         const int n = expected.bounded(6) + 1;
         const int k = expected.bounded(180);
         QSignalSpy started(&f.roller, &DieRoller::rollStarted);
@@ -282,7 +284,8 @@ void TestRoll::unseededRollersDiffer() {
     // generator starts from the system's random source, not from a clock they share.
     TransformNode root;
     DieRoller first(&root), second(&root);
-    QVERIFY(first.random().generate64() != second.random().generate64());
+    QVERIFY(DieRollerSeam::random(first).generate64() !=
+            DieRollerSeam::random(second).generate64());
 }
 
 QTEST_GUILESS_MAIN(TestRoll)

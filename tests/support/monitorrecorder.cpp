@@ -3,18 +3,20 @@
 #include "sound/tone.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
-#include <QtEndian>
-
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <optional>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
-#include <vector>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -112,17 +114,13 @@ bool servedByPulseAudio() {
 
 // The latencies the recorder's own streams ask for, which differ by server because the two fail a
 // recording in opposite ways.
-// - PulseAudio renders a sink ahead by the shortest latency its streams ask, and when a new stream
-//   joins it rewinds and mixes that lead again; its monitor has already delivered the first mix.
-//   A short feeder keeps the lead short: with the program's 80 ms instead of 20 ms, tones were
-//   recorded starting mid-wave and with jumps of 20000 and more, and no underrun in the player.
+// - PulseAudio renders a sink ahead by the shortest latency its streams ask, and rewinds and mixes
+//   that lead again when a stream joins, after its monitor has delivered the first mix: a short
+//   feeder keeps that lead, and what the monitor shows of a joining tone, short.
 // - PipeWire runs the whole graph in cycles of the shortest latency any stream asks, and a cycle
-//   the machine holds up past its end is a hole in every stream on the sink. So the recorder asks
-//   no shorter cycle than the program's stream does on its own, as on a desktop where only the
-//   program plays: pipewire-pulse turns a playback stream of the program's 80 ms and a record
-//   stream of 20 ms into the program's node latency (882/44100, read with pw-dump), where a 20 ms
-//   feeder and a 10 ms parec asked 236 and 441. A plain pacat tone recorded for 180 s, in four
-//   sessions side by side: 12 jumps with 20 ms and 10 ms, none with these.
+//   the machine holds up past its end is a hole in every stream on the sink: the recorder asks no
+//   shorter cycle than the program's stream does on its own, as on a desktop where only the
+//   program plays.
 struct StreamLatencies {
     std::chrono::milliseconds feeder, recorder;
 };
@@ -132,12 +130,11 @@ StreamLatencies streamLatencies(bool pulseAudio) {
     return {tone::kSinkLatency, tone::kSinkLatency / 4};
 }
 
-// PulseAudio's null sink, left idle, renders two seconds ahead in one block, and takes up a new
-// stream's short latency only after that block: the monitor's first samples would come two
-// seconds after the feeder started (2.1 s, against 0.27 s after this). Resumed with the feeder
-// already playing, the sink starts at the feeder's latency. Only while nothing else plays on the
-// server, so that no stream of the program under test is disturbed; PipeWire's null sink follows its
-// clients' latency from the start.
+// PulseAudio's null sink, left idle, renders two seconds ahead in one block and takes up a new
+// stream's latency only after it, so the monitor would start two seconds late; resumed with the
+// feeder already playing, it starts at the feeder's latency. Only while nothing else plays on the
+// server, so that no stream of the program under test is disturbed. PipeWire's null sink follows
+// its clients' latency from the start.
 void restartIdleNullSink(const QString& sink, int streamsBefore) {
     if (streamsBefore != 0)
         return;
@@ -150,14 +147,73 @@ void restartIdleNullSink(const QString& sink, int streamsBefore) {
     pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")});
 }
 
-void end(QProcess& p) {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(2000)) {
-        p.kill();
-        p.waitForFinished(2000);
+// Runs `args`, reading zeros if `zeroIn`, its output on a pipe whose read end goes to `*output`
+// if given; -1, with the reason in `why`, if it cannot be run. The child is sent SIGTERM when the
+// thread that started it ends, so a test or probe that dies leaves no recorder on the server.
+pid_t spawn(const QStringList& args, bool zeroIn, int* output, QString* why) {
+    std::vector<QByteArray> bytes;
+    for (const QString& arg : args)
+        bytes.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& arg : bytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int out[2] = {-1, -1};
+    int execError[2] = {-1, -1};
+    if ((output && pipe2(out, O_CLOEXEC) != 0) || pipe2(execError, O_CLOEXEC) != 0) {
+        *why =
+            QStringLiteral("cannot make a pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return -1;
     }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        if (zeroIn)
+            dup2(open("/dev/zero", O_RDONLY | O_CLOEXEC), STDIN_FILENO);
+        if (output)
+            dup2(out[1], STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(execError[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(execError[1]);
+    if (output)
+        close(out[1]);
+    int error = pid < 0 ? errno : 0;
+    if (pid > 0 && read(execError[0], &error, sizeof error) == sizeof error)
+        waitpid(pid, nullptr, 0);
+    close(execError[0]);
+    if (error != 0) {
+        *why = QStringLiteral("cannot run %1: %2")
+                   .arg(args.first(), QString::fromLocal8Bit(strerror(error)));
+        if (output)
+            close(out[0]);
+        return -1;
+    }
+    if (output)
+        *output = out[0];
+    return pid;
+}
+
+// Ends `pid` if it runs: asked first, killed if it has not ended within 2 s.
+void endProcess(pid_t& pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const QDeadlineTimer deadline(2000);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        QThread::msleep(5);
+    }
+    pid = -1;
 }
 
 } // namespace
@@ -165,8 +221,17 @@ void end(QProcess& p) {
 MonitorRecorder::MonitorRecorder(QString sink) : m_sink(std::move(sink)) {}
 
 MonitorRecorder::~MonitorRecorder() {
-    end(m_recorder);
-    end(m_silence);
+    end();
+}
+
+void MonitorRecorder::end() {
+    endProcess(m_recorder);
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_recorderOutput >= 0)
+        close(m_recorderOutput);
+    m_recorderOutput = -1;
+    endProcess(m_silence);
 }
 
 int MonitorRecorder::playingStreams() {
@@ -180,44 +245,40 @@ QString MonitorRecorder::defaultSink() {
     return sink ? QString::fromUtf8(*sink).trimmed() : QString();
 }
 
-bool MonitorRecorder::start(QString* why) {
+bool MonitorRecorder::start(QString* why, std::chrono::milliseconds flowing) {
     const int streamsBefore = playingStreams();
     const bool pulseAudio = servedByPulseAudio();
     const StreamLatencies latency = streamLatencies(pulseAudio);
-    m_silence.setStandardInputFile(QStringLiteral("/dev/zero"));
-    m_silence.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_silence.start(QStringLiteral("pacat"),
-                    QStringList{QStringLiteral("--playback"), QStringLiteral("-d"), m_sink,
-                                QStringLiteral("--latency-msec=%1").arg(latency.feeder.count()),
-                                QStringLiteral("--client-name=zarvel-test-silence")} +
-                        streamArgs());
-    if (!m_silence.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run pacat: %1").arg(m_silence.errorString());
+    m_silence = spawn(QStringList{QStringLiteral("pacat"), QStringLiteral("--playback"),
+                                  QStringLiteral("-d"), m_sink,
+                                  QStringLiteral("--latency-msec=%1").arg(latency.feeder.count()),
+                                  QStringLiteral("--client-name=zarvel-recorder-silence")} +
+                          streamArgs(),
+                      true, nullptr, why);
+    if (m_silence < 0)
         return false;
-    }
     if (pulseAudio)
         restartIdleNullSink(m_sink, streamsBefore);
-    m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_recorder.start(QStringLiteral("parec"),
-                     QStringList{QStringLiteral("-d"), m_sink + QStringLiteral(".monitor"),
-                                 QStringLiteral("--latency-msec=%1").arg(latency.recorder.count()),
-                                 QStringLiteral("--client-name=zarvel-test-recorder")} +
-                         streamArgs());
-    if (!m_recorder.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run parec: %1").arg(m_recorder.errorString());
+    m_recorder =
+        spawn(QStringList{QStringLiteral("parec"), QStringLiteral("-d"),
+                          m_sink + QStringLiteral(".monitor"),
+                          QStringLiteral("--latency-msec=%1").arg(latency.recorder.count()),
+                          QStringLiteral("--client-name=zarvel-recorder")} +
+                  streamArgs(),
+              false, &m_recorderOutput, why);
+    if (m_recorder < 0)
         return false;
-    }
-    // Samples flow once the first 100 ms have arrived, and keep flowing at the sample rate.
+    m_reader = std::thread([this] { read(); });
+    // Past the first chunks, samples keep flowing at the sample rate.
     const QDeadlineTimer deadline(10000);
-    while (m_bytes.size() < 2 * kRate / 10) {
-        if (deadline.hasExpired() || m_recorder.state() != QProcess::Running) {
-            *why = QStringLiteral("parec delivered %1 bytes in 10 s from %2.monitor")
-                       .arg(m_bytes.size())
+    while (position() < qsizetype(std::chrono::duration<double>(flowing).count() * kRate)) {
+        if (deadline.hasExpired() || waitpid(m_recorder, nullptr, WNOHANG) != 0) {
+            *why = QStringLiteral("parec delivered %1 frames in 10 s from %2.monitor")
+                       .arg(position())
                        .arg(m_sink);
             return false;
         }
-        m_recorder.waitForReadyRead(100);
-        drain();
+        QThread::msleep(10);
     }
     m_watch = std::make_unique<MachineStallWatch>();
     m_anchorFrame = position();
@@ -225,23 +286,55 @@ bool MonitorRecorder::start(QString* why) {
     return true;
 }
 
-void MonitorRecorder::drain() {
-    m_bytes += m_recorder.readAllStandardOutput();
+void MonitorRecorder::read() {
+    char buffer[8192];
+    std::size_t held = 0; // a byte of a sample split across reads, at buffer[0]
+    for (;;) {
+        const ssize_t n = ::read(m_recorderOutput, buffer + held, sizeof buffer - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        const auto arrival = std::chrono::steady_clock::now();
+        const std::size_t bytes = held + std::size_t(n);
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i + 1 < bytes; i += 2)
+            m_samples.append(qint16(quint16(quint8(buffer[i]) | (quint8(buffer[i + 1]) << 8))));
+        held = bytes % 2;
+        if (held)
+            buffer[0] = buffer[bytes - 1];
+        m_chunks.push_back({arrival, m_samples.size()});
+    }
 }
 
-qsizetype MonitorRecorder::position() {
-    // Takes what the pipe holds now, not only what the event loop has read so far.
-    while (m_recorder.waitForReadyRead(0)) {
+qsizetype MonitorRecorder::position() const {
+    std::lock_guard lock(m_mutex);
+    return m_samples.size();
+}
+
+QList<qint16> MonitorRecorder::samples() const {
+    std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+std::optional<std::chrono::steady_clock::time_point>
+MonitorRecorder::clockOfFrameZero(std::chrono::steady_clock::time_point since) const {
+    std::lock_guard lock(m_mutex);
+    std::optional<std::chrono::steady_clock::time_point> earliest;
+    for (const Chunk& chunk : m_chunks) {
+        if (chunk.arrival < since)
+            continue;
+        const auto allowed =
+            chunk.arrival - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(double(chunk.endFrame) / kRate));
+        if (!earliest || allowed < *earliest)
+            earliest = allowed;
     }
-    drain();
-    return m_bytes.size() / 2;
+    return earliest;
 }
 
 QList<qint16> MonitorRecorder::stop() {
-    drain();
-    end(m_recorder);
-    drain();
-    end(m_silence);
+    end();
     if (m_watch) {
         const auto frameAt = [this](std::chrono::steady_clock::time_point t) {
             return m_anchorFrame +
@@ -270,8 +363,5 @@ QList<qint16> MonitorRecorder::stop() {
                   "recording): %s",
                   qPrintable(seen.join(QStringLiteral(", "))));
     }
-    QList<qint16> samples(m_bytes.size() / 2);
-    for (qsizetype i = 0; i < samples.size(); ++i)
-        samples[i] = qFromLittleEndian<qint16>(m_bytes.constData() + 2 * i);
-    return samples;
+    return samples();
 }

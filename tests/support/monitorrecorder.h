@@ -1,6 +1,6 @@
 #pragma once
 // Records what the sound server plays on one sink, from the sink's monitor, with parec, and
-// watches the machine meanwhile.
+// watches the machine meanwhile. The one recorder of the tests and the bench.
 //
 // A silent pacat stream is put on the sink first: an idle null sink starts delivering its monitor
 // only when some stream keeps it running, and parec would otherwise begin a second or more late.
@@ -9,21 +9,27 @@
 // does, or the recorder would make the server's deadlines tighter than a desktop's; on PulseAudio
 // both ask short ones, or the monitor would not hear what a speaker would (monitorrecorder.cpp).
 //
+// A thread of its own reads parec as the samples come, and notes when each chunk arrived:
+// samples leave the sink at its real-time pace, so that places every frame on the monotonic clock
+// (clockOfFrameZero). Neither process outlives the one that started it.
+//
 // The watch is the control a recorded hole is judged against. A machine can hold up a core, and
 // every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
-// machine whose host takes its cores away does, for up to 100 ms at a time): then the player's
+// machine whose host takes its cores away does): then the player's
 // stream, or the server's graph, misses its turn and the recording has a hole the program did
 // not make. A hole where no core stalled is the program's.
 
 #include "tests/support/toneanalysis.h"
 
-#include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QString>
-
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
 
 class MachineStallWatch;
 
@@ -40,13 +46,23 @@ public:
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    // Starts recording and returns once samples flow. False, with the reason, if they do not.
-    bool start(QString* why);
+    // Starts recording and returns once `flowing` of samples have arrived. False, with the
+    // reason, if they do not.
+    bool start(QString* why, std::chrono::milliseconds flowing = std::chrono::milliseconds(100));
     // Frames recorded so far. It lags the speaker by parec's latency (10 ms on PulseAudio, 20 ms
     // on PipeWire), so a position taken when something is asked for is an upper bound on the delay
     // until it is heard.
-    qsizetype position();
-    // Ends the recording and returns all of it, mono 16-bit at kRate.
+    qsizetype position() const;
+    // The recording so far, mono 16-bit at kRate.
+    QList<qint16> samples() const;
+    // When the recording's frame 0 was made, as bounded by the chunks that arrived at `since` or
+    // later: a chunk never arrives before its last frame was made, so the earliest time any of
+    // them allows is off by the least delivery delay seen (well under 1 ms). Older chunks do not
+    // count: frames the monitor lost before them (a server starved of CPU drops some) would place
+    // every later frame too early. Nothing if no chunk arrived since then.
+    std::optional<std::chrono::steady_clock::time_point>
+    clockOfFrameZero(std::chrono::steady_clock::time_point since) const;
+    // Ends the recording and returns all of it.
     QList<qint16> stop();
 
     // Where in the recording some core of the machine stalled (kStallThreshold or more), widened
@@ -60,12 +76,21 @@ public:
     static int playingStreams();
 
 private:
-    void drain();
+    struct Chunk {
+        std::chrono::steady_clock::time_point arrival;
+        qsizetype endFrame; // the frames recorded once it was in
+    };
+    void read();
+    void end();
 
     QString m_sink;
-    QProcess m_silence;
-    QProcess m_recorder;
-    QByteArray m_bytes;
+    pid_t m_silence = -1;
+    pid_t m_recorder = -1;
+    int m_recorderOutput = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex; // guards m_samples and m_chunks, which m_reader fills
+    QList<qint16> m_samples;
+    std::vector<Chunk> m_chunks;
     std::unique_ptr<MachineStallWatch> m_watch;
     // A frame of the recording and when it was read: maps the watch's times to frames.
     qsizetype m_anchorFrame = 0;

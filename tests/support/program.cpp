@@ -1,5 +1,7 @@
 #include "tests/support/program.h"
 
+#include "tests/support/xdisplay.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,28 +15,18 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
-    QProcess tool;
-    tool.start(program, args);
-    tool.waitForFinished(10000);
-    if (exitCode)
-        *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool() { return QStringLiteral("xdotool"); }
-
-} // namespace
-
 QString missingDriverTool() {
-    if (QStandardPaths::findExecutable(xdotool()).isEmpty())
-        return QStringLiteral("xdotool is not installed (scripts/deps.sh test installs it)");
+    const x11::Connection x;
+    if (!x.valid())
+        return QStringLiteral("no X server answers at DISPLAY '%1'")
+            .arg(qEnvironmentVariable("DISPLAY"));
+    if (!x.hasXTest())
+        return QStringLiteral("the X server has no XTest extension");
     return {};
 }
 
-ZarvelProcess::ZarvelProcess(QStringList set, QStringList unset) {
+ZarvelProcess::ZarvelProcess(QStringList set, QStringList unset)
+    : m_x(std::make_unique<x11::Connection>()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : unset)
         env.remove(name);
@@ -73,19 +65,20 @@ bool ZarvelProcess::start(QString* why) {
     if (!launch(why))
         return false;
     const QDeadlineTimer deadline(30000);
-    while (m_windowId.isEmpty() && !deadline.hasExpired() && running()) {
+    if (!m_x->valid()) {
+        *why = QStringLiteral("no X server answers at DISPLAY");
+        return false;
+    }
+    while (m_windowId == 0 && !deadline.hasExpired() && running()) {
         // The program's own window, not one of another process that happens to share the title.
-        const QStringList ids =
-            run(xdotool(),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                 QString::number(pid()), QStringLiteral("--name"), QStringLiteral("^Zarvel$")})
-                .split(u'\n', Qt::SkipEmptyParts);
-        if (!ids.isEmpty())
-            m_windowId = ids.last();
+        const std::vector<x11::Window> ids =
+            m_x->windowsTitled("Zarvel", static_cast<pid_t>(pid()));
+        if (!ids.empty())
+            m_windowId = ids.back();
         else
             QTest::qWait(50);
     }
-    if (m_windowId.isEmpty()) {
+    if (m_windowId == 0) {
         *why = QStringLiteral("no window titled Zarvel appeared: %1").arg(standardError());
         return false;
     }
@@ -106,31 +99,15 @@ bool ZarvelProcess::start(QString* why) {
 }
 
 QRect ZarvelProcess::geometry() const {
-    QRect box;
-    const QStringList shell =
-        run(xdotool(), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId})
-            .split(u'\n');
-    for (const QString& line : shell) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith(QLatin1String("X=")))
-            box.moveLeft(value);
-        else if (line.startsWith(QLatin1String("Y=")))
-            box.moveTop(value);
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            box.setWidth(value);
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            box.setHeight(value);
-    }
-    return box;
+    const x11::Box box = m_x->geometry(m_windowId);
+    return {box.x, box.y, box.width, box.height};
 }
 
 bool ZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
     const QDeadlineTimer deadline(limit);
     // Asked again each time round: a request still in flight from someone else may land after ours.
     while (!deadline.hasExpired()) {
-        QProcess::execute(xdotool(),
-                          {QStringLiteral("windowsize"), m_windowId, QString::number(size.width()),
-                           QString::number(size.height())});
+        m_x->resize(m_windowId, size.width(), size.height());
         QTest::qWait(50);
         if (geometry().size() == size)
             return true;
@@ -139,9 +116,10 @@ bool ZarvelProcess::resize(QSize size, std::chrono::milliseconds limit) const {
 }
 
 void ZarvelProcess::click(QPoint at, int button) const {
-    QProcess::execute(xdotool(), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                  m_windowId, QString::number(at.x()), QString::number(at.y()),
-                                  QStringLiteral("click"), QString::number(button)});
+    // Where the window is now: a window manager may have moved it since it was found.
+    const x11::Box window = m_x->geometry(m_windowId);
+    m_x->moveTo(window.x + at.x(), window.y + at.y());
+    m_x->click(button);
 }
 
 QImage ZarvelProcess::grab(QRect box) const {
@@ -189,15 +167,12 @@ bool ZarvelProcess::waitForRest(std::chrono::milliseconds limit,
 }
 
 QSize ZarvelProcess::iconSize() const {
-    const QStringList size =
-        run(QStringLiteral(XWINDOW_TOOL), {QStringLiteral("icon"), QStringLiteral("Zarvel")})
-            .split(u' ', Qt::SkipEmptyParts);
-    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+    const auto size = m_x->iconSize(m_windowId);
+    return size ? QSize(int(size->first), int(size->second)) : QSize();
 }
 
 bool ZarvelProcess::closeWindow() const {
-    return QProcess::execute(QStringLiteral(XWINDOW_TOOL),
-                             {QStringLiteral("close"), QStringLiteral("Zarvel")}) == 0;
+    return m_windowId != 0 && m_x->close(m_windowId);
 }
 
 bool ZarvelProcess::waitForExit(std::chrono::milliseconds limit) {

@@ -1,9 +1,9 @@
 #pragma once
 // The real program driven from outside, as a user meets it: a process whose window is found on
-// the X server, pressed with xdotool, watched through screen grabs and closed with the window's
-// close control. Needs a QGuiApplication in the test (for the grabs) and the X display the
-// program uses. Its waits run the test's event loop, so that a recording taken meanwhile keeps
-// up with the sound server.
+// the X server, pressed with XTest, watched through screen grabs and closed with the window's
+// close control (through x11::Connection, xdisplay.h). Needs a QGuiApplication in the test (for
+// the grabs) and the X display the program uses. Its waits run the test's event loop, so that a
+// recording taken meanwhile keeps up with the sound server.
 
 #include <QImage>
 #include <QProcess>
@@ -13,16 +13,42 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "app/mainwindow.h"
+#include "app/toolbar.h"
+#include "die/diemodel.h"
+#include "die/viewsettings.h"
+
+namespace x11 {
+class Connection;
+}
 
 class ZarvelProcess {
 public:
-    // The box around the die at rest, in window coordinates of a 400 x 500 window.
-    static constexpr QRect kDieBox{110, 160, 180, 180};
-    static constexpr QPoint kDieCentre{200, 250};
-    static constexpr QPoint kCloseButton{333, 24};
-    static constexpr QPoint kBarMiddle{200, 24};
-    static constexpr QPoint kBackground{20, 300};
-    static constexpr QPoint kBelowDie{200, 480};
+    // Points of the window at the size it opens at, in window coordinates, from the product's
+    // layout: the view fills the window with the die in its middle, the toolbar lies over its top.
+    static constexpr QSize kSize = MainWindow::kClientSize;
+    static constexpr QPoint kDieCentre{kSize.width() / 2, kSize.height() / 2};
+    static constexpr QPoint kCloseButton{
+        kSize.width() - MainWindow::kToolBarMargins.right() - MainWindow::kCloseWidth / 2,
+        ToolBar::kHeight / 2};
+    static constexpr QPoint kBarMiddle{kSize.width() / 2, ToolBar::kHeight / 2}; // SOUND | CLOSE
+    static constexpr QPoint kBackground{MainWindow::kToolBarMargins.left(), kDieCentre.y()};
+    // A square on the die at rest: its edge as seen at the distance of its centre.
+    static inline const QRect kDieBox = [] {
+        const double viewHeight = 2 * double(view::kCameraDistance) *
+                                  std::tan(double(view::kFieldOfViewDegrees) / 2 *
+                                           std::numbers::pi / 180);
+        const int side = int(std::lround(kDieEdge / viewHeight * kSize.height()));
+        QRect box(0, 0, side, side);
+        box.moveCenter(kDieCentre);
+        return box;
+    }();
+    // Halfway from the die's box to the window's bottom edge.
+    static inline const QPoint kBelowDie{kDieCentre.x(), (kDieBox.bottom() + kSize.height()) / 2};
 
     // The program runs in the test's environment with the variables in `unset` removed, then
     // changed by `set` ("NAME=value"). It is the build's own, or with ZARVEL_LAUNCH set in the
@@ -42,8 +68,8 @@ public:
 
     // Presses and releases `button` (1 left, 2 middle, 3 right) at a point of the window.
     void click(QPoint at, int button = 1) const;
-    // The window's X id, for xdotool.
-    QString windowId() const { return m_windowId; }
+    // The window's X id.
+    unsigned long windowId() const { return m_windowId; }
     // The window's box on the screen, as the X server has it now.
     QRect geometry() const;
     // Resizes the window and waits until the X server reports that size; false if it never does.
@@ -73,10 +99,12 @@ public:
 
 private:
     QProcess m_process;
-    QString m_windowId;
+    std::unique_ptr<x11::Connection> m_x;
+    unsigned long m_windowId = 0;
     QPoint m_origin; // of the window on the screen
     QByteArray m_stderr;
 };
 
-// The tools the driver runs; the reason a test skips when one is missing, empty when all are there.
+// What the driver needs of the X server it finds in DISPLAY (to be there, with XTest); the reason
+// a test skips when something is missing, empty when all is there.
 QString missingDriverTool();
