@@ -62,16 +62,7 @@ void chooseWindowSystem(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
-void showWindow(QWidget& window) {
-    window.show();
-    const QWindow* handle = window.windowHandle();
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !handle ||
-        handle->frameMargins().isNull())
-        return;
-    // Nothing has been drawn or committed yet: no event was processed since show().
-    window.hide();
-    window.show();
-}
+void showWindow(QWidget& window) { window.show(); }
 
 void installStartupMessageHandler() {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);

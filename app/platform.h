@@ -25,15 +25,8 @@ void installRuntimeMessageHandler();
 // xdg-decoration). A platform the user chose (QT_QPA_PLATFORM, -platform) is kept.
 void chooseWindowSystem(int argc, char* argv[]);
 
-// Shows a top-level window that draws with OpenGL so that its first buffer has the window's full
-// size. On Wayland, Qt 6.4 makes the window's GL surface current while it creates the window,
-// before show() gives it the caption it draws itself where the compositor leaves decorations to
-// clients (GNOME's Mutter, Weston); Mesa's software rasteriser fixes the surface's size at that
-// first makeCurrent and takes a new size only after a swap. So the first buffer lacked the caption
-// and edges (400 x 500 for a 406 x 533 window), and GNOME, which clips a new window to its first
-// buffer, shrank the window to it: a 394 x 467 client area. Hidden before any frame was drawn, the
-// window drops that surface; shown again, the next one is made at the decorated size. Where the
-// compositor draws the frame (KWin, sway) or on X11, a plain show().
+// Shows the main window. Its own surface is the widgets' backing store, whose first buffer has the
+// decorated size; the 3D view draws into a surface of its own inside it.
 void showWindow(QWidget& window);
 
 // Qt 6.4 tears its PulseAudio engine down among the static destructors that run after main

@@ -202,7 +202,10 @@ bool Viewport3D::makeCurrent() {
         // it in releaseGL; a new one starts over.
         m_context = std::make_unique<QOpenGLContext>();
         m_context->setFormat(m_format);
-        connect(m_context.get(), &QOpenGLContext::aboutToBeDestroyed, this, &Viewport3D::releaseGL);
+        connect(m_context.get(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            releaseGL();
+            scheduleFrame();
+        });
         if (!m_context->create()) {
             m_context.reset();
             const QString why = QStringLiteral("no OpenGL context could be created");
@@ -251,9 +254,20 @@ void Viewport3D::releaseGL() {
     doneCurrent();
 }
 
+bool Viewport3D::surfaceShown() const {
+    // Qt 6.4's Wayland plugin sends a subsurface its expose event only as the subsurface is shown,
+    // before the compositor has configured the window around it, and never again; later Qt passes
+    // a window's exposure on to its subsurfaces (QWaylandWindow::updateExposure). So a shown
+    // surface in an exposed window counts as exposed, and the window's expose asks for a frame
+    // (eventFilter). Can go with Qt 6.4.
+    const QWindow* top = window()->windowHandle();
+    return m_surface->isExposed() ||
+           (m_surface->isVisible() && m_surface->handle() && top && top->isExposed());
+}
+
 void Viewport3D::drawFrame() {
     m_framePending = false;
-    if (!m_surface->isExposed() || !makeCurrent())
+    if (!surfaceShown() || !makeCurrent())
         return;
     ++m_framesDrawn;
     const qreal ratio = m_surface->devicePixelRatio();
@@ -349,6 +363,8 @@ bool Viewport3D::eventFilter(QObject* watched, QEvent* event) {
     // it) would have it before the scene. Seen at the window, before any widget, a press on such
     // a widget goes to the 3D object under it, if one takes presses, and no further. A press on
     // the view itself reaches mousePressEvent as usual.
+    if (watched == m_pressWindow && event->type() == QEvent::Expose)
+        scheduleFrame();
     if (watched != m_pressWindow || (event->type() != QEvent::MouseButtonPress &&
                                      event->type() != QEvent::MouseButtonDblClick))
         return QWidget::eventFilter(watched, event);

@@ -128,6 +128,7 @@ private:
     // One frame for any number of changes, drawn once the events queued before it are handled.
     void scheduleFrame();
     void drawFrame();
+    bool surfaceShown() const;
     // Makes the context current on the surface (or, when the surface is not made yet, on an
     // offscreen one), making the context and the renderer first when needed; false when there
     // is no context to draw with.
