@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures Zarvel against the floor (the least program on the same stack) and prints the table of
+# Measures Zarvel against the two floors (the least programs on the same stack) and prints the table of
 # bench/README.md. Builds Release into build/bench, starts its own Xvfb and PulseAudio null sink
 # (mono) with the test command's helper, scripts/servers.sh,
 # and stops exactly those, by pid.
@@ -83,27 +83,38 @@ session() {
     echo "round=$round prog=$prog cache=$cache: session failed" >&2
   fi
 }
+# The two floors: today's, a QOpenGLWidget (prog clear, spin), and the window-container one that
+# presents its surface as Zarvel does (prog window-clear, window-spin), each with its own cache.
 floor_clear() { session "$1" clear "$2" "$3" --expect clear --idle "${4:-10000}" -- "$floor" clear; }
 floor_spin() { session "$1" spin warm "$state/cache-floor" --expect clear --settle 1000 --idle 0 --spin 1000 -- "$floor" spin; }
+wfloor_clear() { session "$1" window-clear "$2" "$3" --expect clear --idle "${4:-10000}" -- "$floor" --window clear; }
+wfloor_spin() { session "$1" window-spin warm "$state/cache-wfloor" --expect clear --settle 1000 --idle 0 --spin 1000 -- "$floor" --window spin; }
 zarvel_full() { session "$1" zarvel warm "$state/cache-zarvel" --expect die --rolls 2 --sink "$sink" -- "$zarvel"; }
 zarvel_start() { session "$1" zarvel cold "$2" --expect die --settle 500 --idle 0 -- "$zarvel"; }
 
 echo "Warming the shader caches and the page cache (not counted)"
 floor_clear 0 warm "$state/cache-floor" 0
 floor_spin 0
+wfloor_clear 0 warm "$state/cache-wfloor" 0
+wfloor_spin 0
 session 0 zarvel warm "$state/cache-zarvel" --expect die --settle 500 --idle 0 -- "$zarvel"
 
 for round in $(seq "$rounds"); do
   echo "Round $round of $rounds"
   cold_floor=$state/cold-floor-$round cold_zarvel=$state/cold-zarvel-$round
+  cold_wfloor=$state/cold-wfloor-$round
   if [ $((round % 2)) -eq 1 ]; then
-    floor_clear "$round" warm "$state/cache-floor"; zarvel_full "$round"; floor_spin "$round"
+    floor_clear "$round" warm "$state/cache-floor"; wfloor_clear "$round" warm "$state/cache-wfloor"
+    zarvel_full "$round"; floor_spin "$round"; wfloor_spin "$round"
     floor_clear "$round" cold "$cold_floor" 0; zarvel_start "$round" "$cold_zarvel"
+    wfloor_clear "$round" cold "$cold_wfloor" 0
   else
-    floor_spin "$round"; zarvel_full "$round"; floor_clear "$round" warm "$state/cache-floor"
-    zarvel_start "$round" "$cold_zarvel"; floor_clear "$round" cold "$cold_floor" 0
+    wfloor_spin "$round"; floor_spin "$round"; zarvel_full "$round"
+    wfloor_clear "$round" warm "$state/cache-wfloor"; floor_clear "$round" warm "$state/cache-floor"
+    wfloor_clear "$round" cold "$cold_wfloor" 0; zarvel_start "$round" "$cold_zarvel"
+    floor_clear "$round" cold "$cold_floor" 0
   fi
-  rm -rf "$cold_floor" "$cold_zarvel"
+  rm -rf "$cold_floor" "$cold_zarvel" "$cold_wfloor"
 done
 
 echo
