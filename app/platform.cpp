@@ -62,7 +62,9 @@ void chooseWindowSystem(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
-void showWindow(QWidget& window) { window.show(); }
+void showWindow(QWidget& window) {
+    window.show();
+}
 
 void installStartupMessageHandler() {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);

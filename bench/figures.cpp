@@ -164,7 +164,8 @@ std::string compared(const Row& row, const std::map<int, double>& zarvel,
 
 int printTable(const std::string& path) {
     const std::vector<Record> records = readRecords(path);
-    std::printf("| figure | floor | window floor | Zarvel | vs floor | vs window floor | target |\n");
+    std::printf(
+        "| figure | floor | window floor | Zarvel | vs floor | vs window floor | target |\n");
     std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
     const auto shown = [](const Row& row, const std::map<int, double>& v) {
         return v.empty() ? std::string("-") : figure(list(v), row.scale, row.decimals);
@@ -176,8 +177,8 @@ int printTable(const std::string& path) {
         std::map<int, double> fl, window;
         if (*row.floorProg) {
             fl = values(records, row.floorProg, row.cache, row.floorKey);
-            window = values(records, std::string("window-") + row.floorProg, row.cache,
-                            row.floorKey);
+            window =
+                values(records, std::string("window-") + row.floorProg, row.cache, row.floorKey);
         }
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.what, shown(row, fl).c_str(),
                     shown(row, window).c_str(), shown(row, z).c_str(), compared(row, z, fl).c_str(),

@@ -151,8 +151,7 @@ private:
 };
 
 // Turns the angle on Zarvel's frame clock and asks for a frame each time.
-template <typename Redraw>
-void startSpinning(QTimer& timer, float& angle, Redraw redraw) {
+template <typename Redraw> void startSpinning(QTimer& timer, float& angle, Redraw redraw) {
     timer.setInterval(kFrameInterval);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&angle, redraw] {

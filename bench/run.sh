@@ -5,6 +5,7 @@
 # and stops exactly those, by pid.
 #   bench/run.sh [ROUNDS]        ROUNDS rounds of every measurement (default 7)
 #   ZARVEL_BENCH_SOUND=pipewire bench/run.sh ...    the same on PipeWire instead of PulseAudio
+#   taskset -c 0,1 bench/run.sh 3                    everything on two cores
 # In each round the floor and Zarvel run one right after the other, in alternating order, so that
 # what else the machine does weighs on both alike; each session waits for a quiet machine first.
 # Raw figures go to build/bench/results.txt.
@@ -58,10 +59,12 @@ busy() {
   a=$((a1 + a2 + a3 + a4 + a5 + a6 + a7)); b=$((b1 + b2 + b3 + b4 + b5 + b6 + b7))
   echo $(( (100 * ((b - a) - (b4 - a4) - (b5 - a5))) / ((b - a) > 0 ? (b - a) : 1) ))
 }
-# Others share this machine (test suites, builds): wait up to 60 s for it to be nearly idle.
+# Others share this machine (test suites, builds): wait up to ZARVEL_BENCH_QUIET_WAIT seconds
+# (default 60) for it to be nearly idle. Under a load that never lets up the wait only stretches the
+# run: each round's figures are read against the floors of the same round either way.
 quiet() {
   local load
-  for _ in $(seq 60); do
+  for _ in $(seq "${ZARVEL_BENCH_QUIET_WAIT:-60}"); do
     load=$(busy)
     [ "$load" -le 15 ] && break
     sleep 0.5

@@ -336,9 +336,7 @@ QOpenGLFramebufferObject* Renderer::multisampled(QSize pixels) {
     if (m_multisampled && m_multisampled->size() == pixels && m_multisampledSamples == m_samples)
         return m_multisampled.get();
     releaseMultisampled();
-    // 8-bit RGBA, as a QOpenGLWidget's own multisampled framebuffer, so that what is drawn and
-    // resolved is the same to the bit. Qt's depth attachment draws the same pictures as the 24-bit
-    // depth renderbuffer made by hand before it (zarvel_framecost --hashes, seeds 1 and 7).
+    // 8-bit RGBA, so that the picture is the same to the bit as in every earlier build.
     QOpenGLFramebufferObjectFormat format;
     format.setSamples(m_samples);
     format.setInternalTextureFormat(GL_RGBA8);

@@ -124,8 +124,7 @@ bool Viewport3D::probeOpenGL(QString* whyNot) {
         return false;
     };
     // The samples belong to the renderer's framebuffer object, not to any context or surface: a
-    // multisampled offscreen surface made llvmpipe set up a 4-sample pbuffer the program never
-    // uses, 65 ms of its start-up.
+    // multisampled offscreen surface would make llvmpipe set up a pbuffer nobody draws into.
     const QSurfaceFormat format = requiredFormat();
     QOpenGLContext context;
     context.setFormat(format);
@@ -164,7 +163,6 @@ void Viewport3D::setSkipsHiddenMeshes(bool skips) {
     scheduleFrame();
 }
 
-
 void Viewport3D::setCoveredTop(int rows) {
     if (rows == m_coveredTop)
         return;
@@ -177,7 +175,9 @@ void Viewport3D::setFormat(const QSurfaceFormat& format) {
     m_surface->setFormat(format);
 }
 
-QOpenGLContext* Viewport3D::context() const { return m_context.get(); }
+QOpenGLContext* Viewport3D::context() const {
+    return m_context.get();
+}
 
 void Viewport3D::placeSurface() {
     m_container->setGeometry(QRect(0, m_coveredTop, width(), std::max(0, height() - m_coveredTop)));
@@ -339,7 +339,9 @@ void Viewport3D::mousePressEvent(QMouseEvent* event) {
 
 bool Viewport3D::event(QEvent* event) {
     if (event->type() == kFrameEvent) {
-        drawFrame();
+        // Not when an expose has drawn the frame since.
+        if (m_framePending)
+            drawFrame();
         return true;
     }
     // The window's events are filtered from the moment the view is on screen in it; a view moved
