@@ -175,12 +175,14 @@ void Viewport3D::setFormat(const QSurfaceFormat& format) {
     m_surface->setFormat(format);
 }
 
-QOpenGLContext* Viewport3D::context() const {
-    return m_context.get();
-}
-
 void Viewport3D::placeSurface() {
     m_container->setGeometry(QRect(0, m_coveredTop, width(), std::max(0, height() - m_coveredTop)));
+}
+
+void Viewport3D::paintEvent(QPaintEvent*) {
+    // The surface has the picture; a repaint of the widget asks for the frame it may be owed.
+    if (m_frameWanted)
+        scheduleFrame();
 }
 
 void Viewport3D::resizeEvent(QResizeEvent* event) {
@@ -190,9 +192,10 @@ void Viewport3D::resizeEvent(QResizeEvent* event) {
 }
 
 void Viewport3D::scheduleFrame() {
-    if (m_framePending)
+    m_frameWanted = true;
+    if (m_frameEventQueued)
         return;
-    m_framePending = true;
+    m_frameEventQueued = true;
     QCoreApplication::postEvent(this, new QEvent(kFrameEvent), Qt::LowEventPriority);
 }
 
@@ -266,7 +269,7 @@ bool Viewport3D::surfaceShown() const {
 }
 
 void Viewport3D::drawFrame() {
-    m_framePending = false;
+    m_frameWanted = false;
     if (!surfaceShown() || !makeCurrent())
         return;
     ++m_framesDrawn;
@@ -339,8 +342,10 @@ void Viewport3D::mousePressEvent(QMouseEvent* event) {
 
 bool Viewport3D::event(QEvent* event) {
     if (event->type() == kFrameEvent) {
-        // Not when an expose has drawn the frame since.
-        if (m_framePending)
+        m_frameEventQueued = false;
+        // Not when an expose has drawn the frame since. With updates disabled, as for any widget,
+        // the frame waits for the next change or paint once they are enabled again.
+        if (m_frameWanted && updatesEnabled())
             drawFrame();
         return true;
     }

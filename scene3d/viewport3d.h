@@ -72,23 +72,10 @@ public:
     int coveredTop() const { return m_coveredTop; }
     void setCoveredTop(int rows);
 
-    // The format the view's context and surface are made with; requiredFormat() by default.
-    // Takes effect when the context is next made: set it before the view is first shown.
-    QSurfaceFormat format() const { return m_format; }
-    void setFormat(const QSurfaceFormat& format);
-    // The view's context, made at its first frame; null before.
-    QOpenGLContext* context() const;
-
-    // The whole view's picture as it draws it now, at device resolution (the covered band
-    // included), drawn again into a framebuffer of its own; null before GL is up.
-    QImage grabFramebuffer();
-
     // Samples per pixel the scene is drawn with (see Renderer::render); from the next frame on.
     int sampleCount() const;
     void setSampleCount(int samples);
 
-    // The ray from the eye through a point given in widget coordinates.
-    Ray pickRay(QPointF widgetPos) const;
     std::optional<PickHit> pickAt(QPointF widgetPos) const;
     // The object a press at this point would go to; null when it would go to the 2D widgets.
     Object3D* objectAt(QPointF widgetPos) const;
@@ -99,7 +86,21 @@ public:
     // it; when not, *whyNot says what the driver gave instead. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
 
-    // What the view has done so far, for tests and benchmarks.
+    // ---- For tests and benchmarks: the program itself calls nothing below. ----
+
+    // The ray from the eye through a point given in widget coordinates, as pickAt casts it.
+    Ray pickRay(QPointF widgetPos) const;
+
+    // The format the view's context and surface are made with; requiredFormat() by default.
+    // Takes effect when the context is next made: set it before the view is first shown.
+    QSurfaceFormat format() const { return m_format; }
+    void setFormat(const QSurfaceFormat& format);
+
+    // The whole view's picture as it draws it now, at device resolution (the covered band
+    // included), drawn again into a framebuffer of its own; null before GL is up.
+    QImage grabFramebuffer();
+
+    // What the view has done so far.
     struct Diagnostics {
         // Frames drawn, to the screen or for grabFramebuffer.
         quint64 framesDrawn = 0;
@@ -118,6 +119,7 @@ public:
     void setSkipsHiddenMeshes(bool skips);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
@@ -153,7 +155,8 @@ private:
     ViewSurface* m_surface;
     QWidget* m_container;
     int m_coveredTop = 0;
-    bool m_framePending = false;
+    bool m_frameWanted = false;
+    bool m_frameEventQueued = false;
     // The window whose presses the view sees first; see eventFilter().
     QPointer<QWindow> m_pressWindow;
 };

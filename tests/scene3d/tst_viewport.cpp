@@ -338,20 +338,20 @@ private Q_SLOTS:
     // takes the view's surface with it.
     void survivesNewWindowAndSurface() {
         const QImage before = m_view->grabFramebuffer();
+        quint64 frames = m_view->diagnostics().framesDrawn;
         Host other;
         other.resize(kViewSize);
         m_view->setParent(&other);
         m_view->show();
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        m_cube->setRotationAngle(Axis::Y, 0); // a frame in the new window
-        waitForFrame();
+        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
         QVERIFY(m_view->diagnostics().glError.isEmpty());
         QCOMPARE(m_view->grabFramebuffer(), before);
 
         other.hide();
         other.windowHandle()->destroy();
-        const quint64 frames = m_view->diagnostics().framesDrawn;
+        frames = m_view->diagnostics().framesDrawn;
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
