@@ -182,8 +182,8 @@ private Q_SLOTS:
     void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
 
     // The view resolves only the pixels its meshes can reach. Wherever they are, the picture must
-    // be the one a resolve of the whole frame gives: QOpenGLWidget's own multisampling, which
-    // resolves every pixel, draws the reference.
+    // be the one a resolve of the whole frame gives: a view drawing without samples of its own
+    // into a framebuffer of the format's samples, resolved whole, draws the reference.
     void multisampledLikeWholeFrame_data() {
         QTest::addColumn<QVector3D>("position");
         QTest::addColumn<QVector3D>("size");
