@@ -1,8 +1,6 @@
 #include "app/desktopsession.h"
 
-#include <QGuiApplication>
-#include <QWidget>
-#include <QWindow>
+#include <QtGlobal>
 
 #include <cstring>
 
@@ -32,17 +30,6 @@ void chooseWindowSystem(int argc, char* argv[]) {
 void keepAccessibleToLateScreenReaders() {
     if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-}
-
-void showWindow(QWidget& window) {
-    window.show();
-    const QWindow* handle = window.windowHandle();
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !handle ||
-        handle->frameMargins().isNull())
-        return;
-    // Nothing has been drawn or committed yet: no event was processed since show().
-    window.hide();
-    window.show();
 }
 
 } // namespace desktopsession

@@ -1,8 +1,6 @@
 #pragma once
-// How Zarvel meets the desktop session it is started in: which window system it asks Qt for,
-// whether screen readers can find it, and how its window first appears.
-
-class QWidget;
+// How Zarvel meets the desktop session it is started in: which window system it asks Qt for, and
+// whether screen readers can find it.
 
 namespace desktopsession {
 
@@ -21,16 +19,5 @@ void chooseWindowSystem(int argc, char* argv[]);
 // reader listening the bridge sends nothing. This can go once Qt follows IsEnabled as it changes.
 // Call before the application object is made.
 void keepAccessibleToLateScreenReaders();
-
-// Shows a top-level window that draws with OpenGL so that its first buffer has the window's full
-// size. Qt 6.4's Wayland plugin makes the window's GL surface current while it creates the window,
-// before show() gives it the caption it draws itself where the compositor leaves decorations to
-// clients (GNOME's Mutter, Weston); Mesa's software rasteriser fixes the surface's size at that
-// first makeCurrent. GNOME, which sizes a new window by its first buffer, then shrank the window
-// by the caption and edges. Hidden before any frame is drawn, the window drops that surface and
-// is made anew at the decorated size. Where the compositor draws the frame, or on X11, a plain
-// show(). This can go once Qt's Wayland plugin makes the decoration before the first makeCurrent:
-// the test on GNOME Shell (gnome_window) tells.
-void showWindow(QWidget& window);
 
 } // namespace desktopsession

@@ -16,6 +16,11 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
+    // A button has no children: the view's surface window inside it is not for the user.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     // Registers the interface for `view`, whose press action rolls `roller`. Qt asks the factory
     // only for objects it has no interface for yet, so the view is matched by its own pointer.

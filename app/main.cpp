@@ -62,7 +62,7 @@ int run(int argc, char* argv[]) {
     TickAnimationDriver animationClock;
     animationClock.install();
     MainWindow window;
-    desktopsession::showWindow(window);
+    window.show();
     return QApplication::exec();
 }
 

@@ -65,6 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewpo
     windowLayout->addWidget(m_viewport, 0, 0);
     windowLayout->addWidget(toolBar, 0, 0, Qt::AlignTop);
     toolBar->raise();
+    // The view's surface is a window of its own, which would lie over the bar: it starts below.
+    m_viewport->setCoveredTop(ToolBar::kHeight);
     // Takes no room and draws nothing: it is shown only to be announced (see showFace).
     m_resultNotice->setGeometry(QRect());
     m_resultNotice->hide();

@@ -34,9 +34,11 @@ struct Row {
 
 constexpr double kKbPerMb = 1024;
 
+// floorProg names today's floor, a QOpenGLWidget; "window-" before it names the floor that
+// presents its surface as Zarvel does. Targets are issue 26's.
 const Row kRows[] = {
     {"start-up to first frame, warm cache (ms)", "clear", "startup_ms", "startup_ms", "warm", 1, 0,
-     Compare::Ratio, "<= 1.10x"},
+     Compare::Ratio, "<= 1.05x"},
     {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1, 0,
      Compare::Ratio, "<= 1.10x"},
     {"CPU used up to the first frame, warm cache (ms)", "clear", "startup_cpu_ms", "startup_cpu_ms",
@@ -44,11 +46,11 @@ const Row kRows[] = {
     {"peak RSS at the first frame (MB)", "clear", "startup_hwm_kb", "startup_hwm_kb", "warm",
      kKbPerMb, 1, Compare::Difference, ""},
     {"peak RSS, settled (MB)", "clear", "hwm_kb", "hwm_kb", "warm", kKbPerMb, 1,
-     Compare::Difference, "<= +10 MB"},
+     Compare::Difference, ""},
     {"RSS, settled (MB)", "clear", "rss_kb", "rss_kb", "warm", kKbPerMb, 1, Compare::Difference,
      ""},
     {"peak RSS after a roll (MB) vs spin", "spin", "spin_hwm_kb", "roll_hwm_kb", "warm", kKbPerMb,
-     1, Compare::Difference, "<= +10 MB"},
+     1, Compare::Difference, "<= +8 MB"},
     {"idle 10 s after start: frames", "clear", "idle_frames", "idle_frames", "warm", 1, 0,
      Compare::Alone, "0"},
     {"idle 10 s after start: CPU (ms)", "clear", "idle_cpu_ms", "idle_cpu_ms", "warm", 1, 1,
@@ -60,23 +62,23 @@ const Row kRows[] = {
     {"1 s of motion: frames on screen", "spin", "spin_frames", "roll_frames", "warm", 1, 0,
      Compare::Ratio, ""},
     {"1 s of motion: distinct frames", "spin", "spin_distinct", "roll_distinct", "warm", 1, 0,
-     Compare::Ratio, ">= 60"},
+     Compare::Ratio, ">= 98"},
     {"1 s of motion, 2nd roll: distinct frames", "spin", "spin_distinct", "roll_2_distinct", "warm",
-     1, 0, Compare::Ratio, ">= 60"},
+     1, 0, Compare::Ratio, ">= 98"},
     {"1 s of motion: largest gap (ms)", "spin", "spin_max_gap_ms", "roll_max_gap_ms", "warm", 1, 1,
-     Compare::Ratio, "<= 25"},
+     Compare::Ratio, "<= 20"},
     {"1 s of motion, 2nd roll: largest gap (ms)", "spin", "spin_max_gap_ms", "roll_2_max_gap_ms",
-     "warm", 1, 1, Compare::Ratio, "<= 25"},
+     "warm", 1, 1, Compare::Ratio, "<= 20"},
     {"1 s of motion: CPU (ms)", "spin", "spin_cpu_ms", "roll_cpu_ms", "warm", 1, 0, Compare::Ratio,
-     "<= 1.00x"},
+     "<= 0.70x / 1.05x"},
     {"press to the first moved frame (ms)", "", "", "press_to_move_ms", "warm", 1, 1,
-     Compare::Alone, "< 20"},
+     Compare::Alone, "<= 15"},
     {"press to the first moved frame, 2nd roll (ms)", "", "", "press_to_move_2_ms", "warm", 1, 1,
-     Compare::Alone, "< 20"},
+     Compare::Alone, "<= 15"},
     {"landing frame to tone onset (ms)", "", "", "land_to_tone_ms", "warm", 1, 1, Compare::Alone,
-     "< 30"},
+     "<= 25"},
     {"landing frame to tone onset, 2nd roll (ms)", "", "", "land_to_tone_2_ms", "warm", 1, 1,
-     Compare::Alone, "< 30"},
+     Compare::Alone, "<= 25"},
 };
 
 std::vector<Record> readRecords(const std::string& path) {
@@ -162,22 +164,28 @@ std::string compared(const Row& row, const std::map<int, double>& zarvel,
 
 int printTable(const std::string& path) {
     const std::vector<Record> records = readRecords(path);
-    std::printf("| figure | floor | Zarvel | Zarvel vs floor | target |\n");
-    std::printf("| --- | --- | --- | --- | --- |\n");
+    std::printf(
+        "| figure | floor | window floor | Zarvel | vs floor | vs window floor | target |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
+    const auto shown = [](const Row& row, const std::map<int, double>& v) {
+        return v.empty() ? std::string("-") : figure(list(v), row.scale, row.decimals);
+    };
     for (const Row& row : kRows) {
         const auto z = values(records, "zarvel", row.cache, row.key);
         if (z.empty())
             continue;
-        std::map<int, double> fl;
-        if (*row.floorProg)
+        std::map<int, double> fl, window;
+        if (*row.floorProg) {
             fl = values(records, row.floorProg, row.cache, row.floorKey);
-        std::printf("| %s | %s | %s | %s | %s |\n", row.what,
-                    fl.empty() ? "-" : figure(list(fl), row.scale, row.decimals).c_str(),
-                    figure(list(z), row.scale, row.decimals).c_str(), compared(row, z, fl).c_str(),
-                    row.target);
+            window =
+                values(records, std::string("window-") + row.floorProg, row.cache, row.floorKey);
+        }
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.what, shown(row, fl).c_str(),
+                    shown(row, window).c_str(), shown(row, z).c_str(), compared(row, z, fl).c_str(),
+                    compared(row, z, window).c_str(), row.target);
     }
     std::printf("\nmedian [min-max] of %zu rounds; ratios and differences are taken within each "
-                "round, floor and Zarvel run one after the other\n",
+                "round, the floors and Zarvel run one after the other\n",
                 values(records, "zarvel", "warm", "startup_ms").size());
     return 0;
 }

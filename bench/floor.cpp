@@ -1,9 +1,14 @@
-// The floor: the least a program on Zarvel's stack can do, so that Zarvel's figures can be read as
-// a ratio to what the stack itself costs. A Qt Widgets window of Zarvel's size holding one
-// QOpenGLWidget with Zarvel's surface format (OpenGL 3.3 core, 24-bit depth, 4 samples).
+// The floors: the least a program on Zarvel's stack can do, so that Zarvel's figures can be read as
+// a ratio to what the stack itself costs. A Qt Widgets window of Zarvel's size holding one GL view
+// with Zarvel's surface format (OpenGL 3.3 core, 24-bit depth) and 4 samples:
+//   - by default a QOpenGLWidget (its samples on Qt's framebuffer object), the anchor the figures
+//     have always been taken against;
+//   - with --window, a QWindow with its own context in QWidget::createWindowContainer, presented
+//     as drawn, as Zarvel's view is; it draws into a 4-sample framebuffer object and resolves it
+//     into the window's.
 //
-//   zarvel_floor clear   clears to Zarvel's background once per expose and never draws again
-//   zarvel_floor spin    redraws a lit sphere on a 10 ms timer, Zarvel's frame clock, for ever
+//   zarvel_floor [--window] clear   clears to Zarvel's background once per expose, never again
+//   zarvel_floor [--window] spin    redraws a lit sphere on a 10 ms timer, Zarvel's frame clock
 //
 // The shaders are inline on purpose: the floor carries no resource system, no files, nothing
 // that the stack does not need.
@@ -12,12 +17,16 @@
 #include <QElapsedTimer>
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -32,6 +41,7 @@ constexpr float kBackground[] = {0xAF / 255.0f, 0xEE / 255.0f, 0xEE / 255.0f, 1}
 constexpr std::chrono::milliseconds kFrameInterval{10};
 constexpr int kSegments = 32, kRings = 24; // about the vertex count of Zarvel's die and pips
 constexpr float kDegreesPerFrame = 2;
+constexpr int kSamples = 4;
 
 QSurfaceFormat zarvelFormat() {
     QSurfaceFormat format;
@@ -39,7 +49,6 @@ QSurfaceFormat zarvelFormat() {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
-    format.setSamples(4);
     return format;
 }
 
@@ -79,30 +88,12 @@ std::vector<QVector3D> sphereTriangles() {
     return out;
 }
 
-class FloorView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+// What either view draws, into the framebuffer bound now.
+class FloorScene : protected QOpenGLFunctions_3_3_Core {
 public:
-    explicit FloorView(bool spin) : m_spin(spin) {
-        setFormat(zarvelFormat());
-        if (m_spin) {
-            m_timer.setInterval(kFrameInterval);
-            m_timer.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-                m_angle += kDegreesPerFrame;
-                update();
-            });
-            m_timer.start();
-        }
-    }
-    ~FloorView() override {
-        makeCurrent();
-        m_vao.destroy();
-        m_vertices.destroy();
-        m_program.reset();
-        doneCurrent();
-    }
+    explicit FloorScene(bool spin) : m_spin(spin) {}
 
-protected:
-    void initializeGL() override {
+    void initialize() {
         initializeOpenGLFunctions();
         if (!m_spin)
             return;
@@ -122,7 +113,13 @@ protected:
         m_vao.release();
     }
 
-    void paintGL() override {
+    void release() {
+        m_vao.destroy();
+        m_vertices.destroy();
+        m_program.reset();
+    }
+
+    void paint(QSize size, float angle) {
         glClearColor(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (!m_spin)
@@ -130,10 +127,10 @@ protected:
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         QMatrix4x4 model;
-        model.rotate(m_angle, 0.3f, 1, 0.2f);
+        model.rotate(angle, 0.3f, 1, 0.2f);
         model.scale(1, 0.8f, 1); // not round, so that turning it changes the picture
         QMatrix4x4 projection;
-        projection.perspective(45, float(width()) / float(height()), 1, 100);
+        projection.perspective(45, float(size.width()) / float(size.height()), 1, 100);
         QMatrix4x4 view;
         view.translate(0, 0, -4);
         m_program->bind();
@@ -147,12 +144,138 @@ protected:
 
 private:
     bool m_spin;
-    QTimer m_timer;
-    float m_angle = 0;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     QOpenGLVertexArrayObject m_vao;
     QOpenGLBuffer m_vertices{QOpenGLBuffer::VertexBuffer};
     int m_count = 0;
+};
+
+// Turns the angle on Zarvel's frame clock and asks for a frame each time.
+template <typename Redraw> void startSpinning(QTimer& timer, float& angle, Redraw redraw) {
+    timer.setInterval(kFrameInterval);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&angle, redraw] {
+        angle += kDegreesPerFrame;
+        redraw();
+    });
+    timer.start();
+}
+
+class FloorView : public QOpenGLWidget {
+public:
+    explicit FloorView(bool spin) : m_scene(spin) {
+        QSurfaceFormat format = zarvelFormat();
+        format.setSamples(kSamples);
+        setFormat(format);
+        if (spin)
+            startSpinning(m_timer, m_angle, [this] { update(); });
+    }
+    ~FloorView() override {
+        makeCurrent();
+        m_scene.release();
+        doneCurrent();
+    }
+
+protected:
+    void initializeGL() override { m_scene.initialize(); }
+    void paintGL() override { m_scene.paint(size(), m_angle); }
+
+private:
+    FloorScene m_scene;
+    QTimer m_timer;
+    float m_angle = 0;
+};
+
+// Frames are posted as widgets post their repaints, drawn into a multisampled framebuffer and
+// resolved into the window's own.
+class FloorSurface : public QWindow {
+public:
+    explicit FloorSurface(bool spin) : m_scene(spin) {
+        setSurfaceType(QWindow::OpenGLSurface);
+        setFormat(zarvelFormat());
+        setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        m_context.setFormat(zarvelFormat());
+        m_context.create();
+        if (spin)
+            startSpinning(m_timer, m_angle, [this] { requestFrame(); });
+    }
+    ~FloorSurface() override {
+        if (m_multisampled && m_context.makeCurrent(this)) {
+            m_multisampled.reset();
+            m_scene.release();
+            m_context.doneCurrent();
+        }
+    }
+
+    // Qt 6.4's Wayland plugin never tells a subsurface that its window was exposed (see
+    // Viewport3D): the window it lies in says so.
+    void parentExposed() { requestFrame(); }
+
+protected:
+    void exposeEvent(QExposeEvent*) override { requestFrame(); }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest)
+            return QWindow::event(event);
+        m_pending = false;
+        draw();
+        return true;
+    }
+
+private:
+    void requestFrame() {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+    void draw() {
+        if (!isVisible() || !handle() || !m_context.makeCurrent(this))
+            return;
+        const QSize pixels = size() * devicePixelRatio();
+        if (!m_multisampled || m_multisampled->size() != pixels) {
+            if (!m_multisampled)
+                m_scene.initialize();
+            QOpenGLFramebufferObjectFormat format;
+            format.setSamples(kSamples);
+            format.setInternalTextureFormat(GL_RGBA8);
+            format.setAttachment(QOpenGLFramebufferObject::Depth);
+            m_multisampled = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
+        }
+        m_multisampled->bind();
+        m_context.functions()->glViewport(0, 0, pixels.width(), pixels.height());
+        m_scene.paint(size(), m_angle);
+        QOpenGLFramebufferObject::blitFramebuffer(nullptr, m_multisampled.get());
+        m_context.swapBuffers(this);
+    }
+
+    FloorScene m_scene;
+    QOpenGLContext m_context;
+    std::unique_ptr<QOpenGLFramebufferObject> m_multisampled;
+    QTimer m_timer;
+    float m_angle = 0;
+    bool m_pending = false;
+};
+
+// Passes the window's expose on to the surface inside it.
+class SurfaceHost : public QWidget {
+public:
+    explicit SurfaceHost(FloorSurface* surface) : m_surface(surface) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Show && windowHandle())
+            windowHandle()->installEventFilter(this);
+        return QWidget::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose)
+            m_surface->parentExposed();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    FloorSurface* m_surface;
 };
 
 } // namespace
@@ -162,6 +285,10 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The smallest program on Zarvel's stack."));
     parser.addHelpOption();
+    const QCommandLineOption windowOption(
+        QStringLiteral("window"),
+        QStringLiteral("A GL window in a window container instead of a QOpenGLWidget."));
+    parser.addOption(windowOption);
     parser.addPositionalArgument(QStringLiteral("mode"),
                                  QStringLiteral("clear: clear once per expose; spin: redraw every 10 ms."),
                                  QStringLiteral("clear|spin"));
@@ -173,12 +300,21 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const bool spin = mode == QStringLiteral("spin");
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Zarvel floor"));
-    auto* layout = new QVBoxLayout(&window);
+    std::unique_ptr<QWidget> window;
+    QWidget* view = nullptr;
+    if (parser.isSet(windowOption)) {
+        auto* surface = new FloorSurface(spin);
+        window = std::make_unique<SurfaceHost>(surface);
+        view = QWidget::createWindowContainer(surface);
+    } else {
+        window = std::make_unique<QWidget>();
+        view = new FloorView(spin);
+    }
+    window->setWindowTitle(QStringLiteral("Zarvel floor"));
+    auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FloorView(spin));
-    window.resize(kWindowSize);
-    window.show();
+    layout->addWidget(view);
+    window->resize(kWindowSize);
+    window->show();
     return app.exec();
 }

@@ -174,11 +174,14 @@ void Renderer::release() {
 }
 
 void Renderer::render(Object3D* root, const Light* light, const Camera& camera,
-                      const QColor& background, QSize viewSize) {
+                      const QColor& background, QSize viewSize,
+                      QOpenGLFramebufferObject* targetObject) {
     if (!ready() || viewSize.isEmpty())
         return;
-    GLint target = 0;
-    m_gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const GLuint target = targetObject
+                              ? targetObject->handle()
+                              : QOpenGLContext::currentContext()->defaultFramebufferObject();
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
     GLint viewport[4] = {};
     m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
     const QRect pixels(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -205,7 +208,7 @@ void Renderer::render(Object3D* root, const Light* light, const Camera& camera,
         m_gl->glScissor(reach.x(), reach.y(), reach.width(), reach.height());
     } else {
         // Also when the multisampled framebuffer could not be made: it unbound the target.
-        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
     }
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (root)
@@ -214,15 +217,13 @@ void Renderer::render(Object3D* root, const Light* light, const Camera& camera,
         return;
 
     m_gl->glDisable(GL_SCISSOR_TEST);
-    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
     if (!reach.isEmpty()) {
-        // The target is the view's own framebuffer, which has no QOpenGLFramebufferObject (so it is
-        // bound, cleared and read as a GL name here); Qt names it by a null object, as the
-        // context's default in paintGL. The rectangle is in GL's window coordinates, as the reach.
-        Q_ASSERT(GLuint(target) == QOpenGLContext::currentContext()->defaultFramebufferObject());
+        // Qt names the surface's own framebuffer by a null object. The rectangle is in GL's
+        // window coordinates, as the reach; the blit leaves out what lies past the target.
         QOpenGLFramebufferObject::blitFramebuffer(
-            nullptr, reach, samples, reach, GL_COLOR_BUFFER_BIT, GL_NEAREST, 0, 0,
+            targetObject, reach, samples, reach, GL_COLOR_BUFFER_BIT, GL_NEAREST, 0, 0,
             QOpenGLFramebufferObject::RestoreFrameBufferBinding);
     }
 }
@@ -335,9 +336,7 @@ QOpenGLFramebufferObject* Renderer::multisampled(QSize pixels) {
     if (m_multisampled && m_multisampled->size() == pixels && m_multisampledSamples == m_samples)
         return m_multisampled.get();
     releaseMultisampled();
-    // 8-bit RGBA, as a QOpenGLWidget's own multisampled framebuffer, so that what is drawn and
-    // resolved is the same to the bit. Qt's depth attachment draws the same pictures as the 24-bit
-    // depth renderbuffer made by hand before it (zarvel_framecost --hashes, seeds 1 and 7).
+    // 8-bit RGBA, so that the picture is the same to the bit as in every earlier build.
     QOpenGLFramebufferObjectFormat format;
     format.setSamples(m_samples);
     format.setInternalTextureFormat(GL_RGBA8);

@@ -50,8 +50,9 @@ public:
     void release();
 
     // Clears colour to `background` and depth to the far plane, then draws every mesh below
-    // `root` under `light` (unlit when it is null or disabled), into the framebuffer bound now
-    // and its GL viewport. viewSize gives the aspect ratio.
+    // `root` under `light` (unlit when it is null or disabled), into `target` (null: the
+    // surface's own framebuffer) and the GL viewport set now. viewSize gives the aspect ratio.
+    // The viewport may reach past the target's edges: what falls outside is left out.
     //
     // With samples, the scene is drawn into a multisampled framebuffer of the renderer's own,
     // held to the rectangle of pixels its meshes can reach (their boxes, projected), and only
@@ -60,7 +61,7 @@ public:
     // the picture is the same, and what clearing and resolving cost follows the size of the
     // scene on screen, not of the view.
     void render(Object3D* root, const Light* light, const Camera& camera, const QColor& background,
-                QSize viewSize);
+                QSize viewSize, QOpenGLFramebufferObject* target = nullptr);
 
     // Samples per pixel the scene is drawn with; 0 draws straight into the bound framebuffer.
     void setSampleCount(int samples) { m_samples = samples; }

@@ -46,7 +46,7 @@ echo "lintian: no error and no warning"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: $(basename "$deb")"
 echo "depends: $depends"
-for lib in libqt6widgets6 libqt6multimedia6 libqt6openglwidgets6 libpulse0 libc6; do
+for lib in libqt6widgets6 libqt6multimedia6 libqt6opengl6 libpulse0 libc6; do
   grep -q "$lib" <<<"$depends" || fail "the package's dependencies do not name $lib"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

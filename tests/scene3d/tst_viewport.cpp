@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 #include <vector>
@@ -155,11 +157,33 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     }
 
+    // The surface shows on screen what the view draws, to the bit; below a covered band it shows
+    // the rest of the same picture, its projection still the whole view's.
+    void screenShowsThePicture_data() {
+        QTest::addColumn<int>("coveredTop");
+        QTest::newRow("whole view") << 0;
+        QTest::newRow("below a bar") << 48;
+    }
+    void screenShowsThePicture() {
+        QFETCH(int, coveredTop);
+        m_view->setCoveredTop(coveredTop);
+        m_cube->setRotationAngle(Axis::Y, 30);
+        waitForFrame();
+        QTest::qWait(50); // the X server has the swap's pixels once the event loop ran again
+        const QImage drawn = m_view->grabFramebuffer();
+        const QImage shot = m_host->screen()
+                                ->grabWindow(m_host->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QRect shown(0, coveredTop, kViewSize.width(), kViewSize.height() - coveredTop);
+        QCOMPARE(shot.copy(shown), drawn.copy(shown));
+    }
+
     void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
 
     // The view resolves only the pixels its meshes can reach. Wherever they are, the picture must
-    // be the one a resolve of the whole frame gives: QOpenGLWidget's own multisampling, which
-    // resolves every pixel, draws the reference.
+    // be the one a resolve of the whole frame gives: a view drawing without samples of its own
+    // into a framebuffer of the format's samples, resolved whole, draws the reference.
     void multisampledLikeWholeFrame_data() {
         QTest::addColumn<QVector3D>("position");
         QTest::addColumn<QVector3D>("size");
@@ -309,14 +333,12 @@ private Q_SLOTS:
         QCOMPARE(buttonPresses, toObject ? 0 : presses);
     }
 
-    // Moving the view into another window recreates its context: GL objects of the old one are
-    // freed with it and the view draws again in the new one.
-    void survivesNewContext() {
+    // The view draws the same picture on screen after moving into another window, and after its
+    // window's platform window is destroyed and made again (as hiding does on Wayland), which
+    // takes the view's surface with it.
+    void survivesNewWindowAndSurface() {
         const QImage before = m_view->grabFramebuffer();
-        const quint64 frames = m_view->diagnostics().framesDrawn;
-        bool oldContextDestroyed = false;
-        connect(m_view->context(), &QOpenGLContext::aboutToBeDestroyed, this,
-                [&] { oldContextDestroyed = true; });
+        quint64 frames = m_view->diagnostics().framesDrawn;
         Host other;
         other.resize(kViewSize);
         m_view->setParent(&other);
@@ -325,10 +347,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
         QVERIFY(m_view->diagnostics().glError.isEmpty());
-        const QImage after = m_view->grabFramebuffer();
-        QVERIFY(oldContextDestroyed);
+        QCOMPARE(m_view->grabFramebuffer(), before);
+
+        other.hide();
+        other.windowHandle()->destroy();
+        frames = m_view->diagnostics().framesDrawn;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
+        QVERIFY(m_view->diagnostics().glError.isEmpty());
         QCOMPARE(m_view->framebufferSamples(), kSamples);
-        QCOMPARE(after, before);
+        QCOMPARE(m_view->grabFramebuffer(), before);
         m_view->setParent(m_host.get()); // back, so the host deletes it
         m_view->show();
         QCOMPARE(m_view->grabFramebuffer(), before);
