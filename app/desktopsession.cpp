@@ -1,5 +1,6 @@
 #include "app/desktopsession.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstring>
