@@ -89,9 +89,8 @@ probe::SessionOptions parseSession(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // Every grabbed frame is a reply and an image of about 0.8 MB. Left to glibc's own thresholds
-    // they were mapped fresh, faulted in and unmapped again on every frame of the first roll (the
-    // probe then took 50-75 ms of CPU in each 100 ms against 12-14 in the second roll, CPU the
-    // program measured did not get). Kept on the heap, every grab reuses the same memory.
+    // each would be mapped, faulted in and unmapped again, taking CPU from the program measured;
+    // kept on the heap, every grab reuses the same memory.
     constexpr int kLargeBlockBytes = 64 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     mallopt(M_TRIM_THRESHOLD, 2 * kLargeBlockBytes);

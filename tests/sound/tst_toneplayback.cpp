@@ -150,8 +150,8 @@ void TestTonePlayback::toneLasts500msThenFadesToSilence() {
     player.play(toneClip(value));
     QVERIFY(player.toneTimer()->isActive());
     // Recorded until 400 ms past the timer's end, counted in the recording's own frames: the tone
-    // is heard a stream's start later than it is played (about 90 ms on a new PipeWire stream,
-    // 20 ms on a prepared one), and a wait on the wall clock alone left too little after it.
+    // is heard a stream's start later than it is played, longest on a new PipeWire stream, and a
+    // wait on the wall clock alone could leave too little after it.
     QVERIFY(QTest::qWaitFor(
         [&] { return timerAt > 0 && m_recorder->position() >= timerAt + frames(400ms); }, 5000));
     QVERIFY(!player.toneTimer()->isActive());
