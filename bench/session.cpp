@@ -165,9 +165,8 @@ int runSession(const SessionOptions& o) {
     out.add("hwm_kb", double(statusKb(pid, "VmHWM")));
     out.add("rss_kb", double(statusKb(pid, "VmRSS")));
     // The recorder starts here, not at the first roll: its own start (two clients, and the sound
-    // server taking them on) shared the cores with the first roll, which then drew 83 distinct
-    // frames against 96 without a recorder (median of 5 alternating sessions), while the second
-    // roll found it settled. During the idle phase it weighs on nothing measured.
+    // server taking them on) would share the cores with the first roll and cost it frames. During
+    // the idle phase it weighs on nothing measured.
     if (o.rolls > 0 && !o.sink.empty()) {
         monitor.emplace(QString::fromStdString(o.sink));
         QString why;

@@ -19,16 +19,16 @@ constexpr double kSameFrameMs = 1.5;
 
 } // namespace
 
-Screen::Screen() : m_dpy(m_x.display()) {
+Screen::Screen() {
     if (!m_x.valid())
         die("cannot open the display (DISPLAY is not set or not reachable)");
     int error = 0;
-    if (!XDamageQueryExtension(m_dpy, &m_damageEvent, &error))
+    if (!XDamageQueryExtension(m_x.display(), &m_damageEvent, &error))
         die("the X server has no Damage extension");
     if (!m_x.hasXTest())
         die("the X server has no XTest extension");
-    XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
-    XSync(m_dpy, False);
+    XSelectInput(m_x.display(), DefaultRootWindow(m_x.display()), SubstructureNotifyMask);
+    XSync(m_x.display(), False);
 }
 
 void Screen::waitForWindow(pid_t pid, double timeoutMs) {
@@ -37,7 +37,7 @@ void Screen::waitForWindow(pid_t pid, double timeoutMs) {
         if (!waitForEvent(end - nowMs()))
             die("no window of the program was mapped in time");
         XEvent e;
-        XNextEvent(m_dpy, &e);
+        XNextEvent(m_x.display(), &e);
         if (e.type == MapNotify && m_x.processOf(e.xmap.window) == pid)
             m_window = e.xmap.window;
     }
@@ -46,8 +46,8 @@ void Screen::waitForWindow(pid_t pid, double timeoutMs) {
     m_height = box.height;
     m_rootX = box.x;
     m_rootY = box.y;
-    m_damage = XDamageCreate(m_dpy, m_window, XDamageReportNonEmpty);
-    XSync(m_dpy, False);
+    m_damage = XDamageCreate(m_x.display(), m_window, XDamageReportNonEmpty);
+    XSync(m_x.display(), False);
 }
 
 double Screen::waitForPicture(const PictureTest& shows, double timeoutMs) {
@@ -131,25 +131,25 @@ bool Screen::save(const std::string& path) {
 }
 
 bool Screen::waitForEvent(double timeoutMs) {
-    if (XPending(m_dpy))
+    if (XPending(m_x.display()))
         return true;
-    pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+    pollfd p{ConnectionNumber(m_x.display()), POLLIN, 0};
     const int ms = int(std::max(0.0, std::ceil(timeoutMs)));
-    return poll(&p, 1, ms) > 0 && XPending(m_dpy);
+    return poll(&p, 1, ms) > 0 && XPending(m_x.display());
 }
 
 std::optional<double> Screen::nextDamage(double untilMs) {
     for (;;) {
         const double left = untilMs - nowMs();
-        if (left <= 0 && !XPending(m_dpy))
+        if (left <= 0 && !XPending(m_x.display()))
             return std::nullopt;
         if (!waitForEvent(left))
             continue;
         XEvent e;
-        XNextEvent(m_dpy, &e);
+        XNextEvent(m_x.display(), &e);
         if (e.type == m_damageEvent + XDamageNotify) {
             const double t = nowMs();
-            XDamageSubtract(m_dpy, m_damage, None, None);
+            XDamageSubtract(m_x.display(), m_damage, None, None);
             return t;
         }
     }
@@ -157,7 +157,7 @@ std::optional<double> Screen::nextDamage(double untilMs) {
 
 bool Screen::grabAnd(const PictureTest& use) {
     XImage* img =
-        XGetImage(m_dpy, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
+        XGetImage(m_x.display(), m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
     if (!img)
         return false;
     if (img->bits_per_pixel != 32)

@@ -62,7 +62,6 @@ private:
     bool grabAnd(const PictureTest& use);
 
     x11::Connection m_x;
-    Display* m_dpy = nullptr; // m_x's
     int m_damageEvent = 0;
     Window m_window = 0;
     Damage m_damage = 0;

@@ -8,6 +8,8 @@
 #include <QOpenGLFunctions>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "scene3d/light.h"
 #include "scene3d/renderer.h"
 
@@ -299,7 +301,7 @@ QImage Viewport3D::grabFramebuffer() {
     // As the surface's: 8-bit colour, and the samples its format asks for, resolved over the
     // whole frame.
     QOpenGLFramebufferObjectFormat drawn;
-    drawn.setSamples(m_format.samples() > 0 ? m_format.samples() : 0);
+    drawn.setSamples(std::max(m_format.samples(), 0));
     drawn.setInternalTextureFormat(GL_RGBA8);
     drawn.setAttachment(QOpenGLFramebufferObject::Depth);
     QOpenGLFramebufferObject target(pixels, drawn);
@@ -365,13 +367,14 @@ bool Viewport3D::event(QEvent* event) {
 }
 
 bool Viewport3D::eventFilter(QObject* watched, QEvent* event) {
+    // The window's expose stands in for the surface's (see surfaceShown).
+    if (watched == m_pressWindow && event->type() == QEvent::Expose)
+        scheduleFrame();
     // The one rule for presses over the picture: the window system delivers a press to the
     // widget under the pointer, so a widget drawn over the view (a child, or a sibling laid over
     // it) would have it before the scene. Seen at the window, before any widget, a press on such
     // a widget goes to the 3D object under it, if one takes presses, and no further. A press on
     // the view itself reaches mousePressEvent as usual.
-    if (watched == m_pressWindow && event->type() == QEvent::Expose)
-        scheduleFrame();
     if (watched != m_pressWindow || (event->type() != QEvent::MouseButtonPress &&
                                      event->type() != QEvent::MouseButtonDblClick))
         return QWidget::eventFilter(watched, event);

@@ -21,7 +21,7 @@ template <typename T> void append(QByteArray& out, T v) {
 
 // The header of a clip holding `dataBytes` of samples.
 QByteArray wavHeader(quint32 dataBytes) {
-    constexpr quint16 kBlockAlign = kToneChannels * kToneBitsPerSample / 8;
+    constexpr quint16 kBlockAlign = kToneFrameBytes;
     QByteArray out;
     out.append("RIFF", 4);
     append<quint32>(out, kWavHeaderBytes - 8 + dataBytes);

@@ -21,6 +21,7 @@
 inline constexpr int kToneSampleRate = 44100; // frames per second
 inline constexpr int kToneChannels = 1;
 inline constexpr int kToneBitsPerSample = 16;
+inline constexpr int kToneFrameBytes = kToneChannels * kToneBitsPerSample / 8;
 inline constexpr int kTonePeak = 32766; // sample units; one below full scale
 inline constexpr std::chrono::milliseconds kToneClipSpan{100};
 inline constexpr int kWavHeaderBytes = 44;

@@ -143,7 +143,7 @@ void ToneStream::stopStream() {
 void ToneStream::feed() {
     if (!m_io)
         return;
-    const qsizetype free = m_sink->bytesFree() / (2 * kToneChannels) * (2 * kToneChannels);
+    const qsizetype free = m_sink->bytesFree() / kToneFrameBytes * kToneFrameBytes;
     if (free <= 0) {
         if (m_sinceTaken.elapsed() > tone::kStallLimit.count()) {
             // PipeWire, busy enough to let a stream run dry, at times never asks for more of it.

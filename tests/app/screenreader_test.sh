@@ -25,7 +25,7 @@ for tool in orca xdotool /usr/bin/python3; do
 done
 logs=$(mktemp -d /tmp/zarvel-orca.XXXXXX)
 log=$logs/orca.log
-orca="" program=""
+orca="" program="" window=""
 # Ends PID within SECONDS, by SIGTERM and then SIGKILL: a process that ignores the first must not
 # hold the test until CTest's timeout, with nothing said of why. True if it ended on SIGTERM.
 end_process() { # PID SECONDS
@@ -61,7 +61,7 @@ start_orca() {
 start_program() {
   "$zarvel" &
   program=$!
-  local window=
+  window=
   for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name '^Zarvel$' | head -1)
     [ -n "$window" ] && break
@@ -81,7 +81,7 @@ else
   "$atspi" enable zarvel 2 || fail "the program is not in the tree within 2 s of accessibility on"
   start_orca
 fi
-xdotool windowactivate "$(xdotool search --onlyvisible --name '^Zarvel$' | head -1)" 2>/dev/null
+xdotool windowactivate "$window" 2>/dev/null
 sleep 3
 faces=()
 for ((n = 1; n <= rolls; n++)); do

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/mainwindow.h"
+#include "die/viewsettings.h"
 #include "tests/support/program.h"
 #include "tests/support/xdisplay.h"
 
@@ -25,8 +27,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr QRgb kSceneColor = 0xFFAFEEEE; // the view's background
-constexpr int kSceneWidth = 400;         // the window's width, all of it scene
+constexpr QRgb kSceneColor = view::kBackground;            // the view's background
+constexpr int kSceneWidth = MainWindow::kClientSize.width(); // the window's width, all of it scene
 constexpr int kMinTitleRows = 6;         // rows a caption's title spans at the least
 constexpr int kMarkContrast = 30;        // how much darker than its row a mark (text, a glyph) is
 // Horizontal bands, from the scene's left edge: the toolbar has its sound check box in the first

@@ -2,6 +2,7 @@
 // library finds one? A server of the test's own, found as on a desktop or named by PULSE_SERVER,
 // before it starts, while it runs, frozen, thawed, gone and back.
 #include "sound/pulseprobe.h"
+#include "sound/tone.h"
 #include "tests/support/pulseserver.h"
 
 #include <QTemporaryDir>
@@ -11,10 +12,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kWithin = 500ms;
-
+// As long as the program waits for an answer.
 bool answers(QByteArray* why = nullptr) {
-    return pulseServerAnswers(kWithin, why);
+    return pulseServerAnswers(tone::kServerAnswerWait, why);
 }
 
 } // namespace

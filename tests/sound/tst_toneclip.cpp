@@ -1,7 +1,6 @@
 // The generated tone clips: their bytes, their waveform as a loop, the committed copies in assets/,
 // the check of their one layout, and the embedded resources the program loads them from.
 #include "sound/toneclip.h"
-#include "tests/support/toneresource.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,6 +28,18 @@ QList<int> samplesOf(const QByteArray& clip) {
 
 QString resourceName(const ToneNote& note) {
     return QString::fromLatin1(note.resource.data(), qsizetype(note.resource.size()));
+}
+
+// The embedded image of the clip named "Resource_1" .. "Resource_6", the name compared without
+// regard to case; empty for any other name.
+QByteArray loadToneResource(QStringView name) {
+    for (const ToneNote& note : kToneNotes) {
+        if (name.compare(resourceName(note), Qt::CaseInsensitive) != 0)
+            continue;
+        QFile file(QStringLiteral(":/tones/%1.wav").arg(resourceName(note)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    return {};
 }
 
 void addNoteRows() {

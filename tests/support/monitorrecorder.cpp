@@ -272,7 +272,10 @@ bool MonitorRecorder::start(QString* why, std::chrono::milliseconds flowing) {
     // Past the first chunks, samples keep flowing at the sample rate.
     const QDeadlineTimer deadline(10000);
     while (position() < qsizetype(std::chrono::duration<double>(flowing).count() * kRate)) {
-        if (deadline.hasExpired() || waitpid(m_recorder, nullptr, WNOHANG) != 0) {
+        const bool ended = waitpid(m_recorder, nullptr, WNOHANG) != 0;
+        if (ended)
+            m_recorder = -1; // reaped: its id may be another process's by the time end() runs
+        if (ended || deadline.hasExpired()) {
             *why = QStringLiteral("parec delivered %1 frames in 10 s from %2.monitor")
                        .arg(position())
                        .arg(m_sink);

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>

@@ -47,18 +47,18 @@ bool PulseServer::start(QString* why) {
     const QString kind = m_kind == Kind::PipeWire ? QStringLiteral("pipewire")
                                                   : QStringLiteral("pulseaudio");
     const QString state = m_state.filePath(kind);
-    const QString script = QStringLiteral("sound-server.sh");
-    // The script starts the server the way the suite's other scripts do, makes the sink the
-    // default and says which process serves the socket; SIGTERM to it ends all it started.
-    const QString log = m_state.filePath(script + QStringLiteral(".log"));
+    // The session launcher starts the server the way the suite's other tests get theirs, makes
+    // the sink the default and says which process serves the socket; SIGTERM to it ends all it
+    // started.
+    const QString log = m_state.filePath(QStringLiteral("sound-server.log"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(log);
-    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/") + script,
-                    {kind, state, QLatin1String(kSink), m_socket});
+    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/world.sh"),
+                    {QStringLiteral("--serve-sound"), kind, state, QLatin1String(kSink), m_socket});
     if (!m_process.waitForStarted(5000)) {
-        *why = QStringLiteral("cannot run %1: %2").arg(script, m_process.errorString());
+        *why = QStringLiteral("cannot run world.sh --serve-sound: %1").arg(m_process.errorString());
         return false;
     }
     const QDeadlineTimer deadline(20000);
