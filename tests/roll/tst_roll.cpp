@@ -9,7 +9,7 @@
 #include "roll/dieroller.h"
 #include "roll/faceangles.h"
 #include "scene3d/angleanimation.h"
-#include "scene3d/animationdriver.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/parts.h"
 #include "tests/support/rollerseam.h"
 
