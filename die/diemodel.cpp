@@ -92,12 +92,6 @@ Material* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
 
 } // namespace
 
-std::span<Sphere* const> DieModel::pipsOfFace(int face) const {
-    Q_ASSERT_X(face >= 1 && face <= kFaces, "DieModel::pipsOfFace", "faces are 1 to 6");
-    return std::span<Sphere* const>(pips).subspan(static_cast<std::size_t>(firstPipOfFace(face)),
-                                                  static_cast<std::size_t>(face));
-}
-
 DieModel buildDieModel(Object3D* parent, QObject* materialOwner) {
     DieModel die;
     die.bodyMaterial = makeMaterial(materialOwner, DieModel::kBodyMaterialName, kWhite);

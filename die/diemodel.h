@@ -14,7 +14,6 @@
 // picking.h).
 
 #include <array>
-#include <span>
 
 #include "scene3d/material.h"
 #include "scene3d/meshes.h"
@@ -34,9 +33,6 @@ struct DieModel {
     std::array<Sphere*, kPips> pips{};
     // The pip that takes presses and does nothing with them (see above).
     Sphere* pressPip = nullptr;
-
-    // The pips of face n, 1..6.
-    std::span<Sphere* const> pipsOfFace(int face) const;
 
     // The names the parts answer to in findChild (their objectName), in the order above.
     static constexpr const char* kBodyName = "RoundCube1";

@@ -58,17 +58,13 @@ private Q_SLOTS:
         QCOMPARE(cube->children3D(), std::vector<Object3D*>(anchors.begin(), anchors.end()));
         for (const TransformNode* anchor : anchors)
             QVERIFY(!anchor->takesPresses());
-        // Every pip sits under the anchor of its own face, in pips[] order.
-        std::vector<Sphere*> byFace;
-        for (int face = 1; face <= DieModel::kFaces; ++face) {
-            const auto pips = m_die.pipsOfFace(face);
-            QCOMPARE(pips.size(), std::size_t(face));
-            for (Sphere* pip : pips) {
-                QCOMPARE(pip->parent3D(), anchors[std::size_t(face - 1)]);
-                byFace.push_back(pip);
-            }
-        }
-        QCOMPARE(byFace, std::vector<Sphere*>(m_die.pips.begin(), m_die.pips.end()));
+        // Every pip sits under the anchor of its own face, face by face in pips[] order: face n's
+        // n pips follow those of faces 1 to n - 1.
+        std::size_t pip = 0;
+        for (int face = 1; face <= DieModel::kFaces; ++face)
+            for (int k = 0; k < face; ++k, ++pip)
+                QCOMPARE(m_die.pips[pip]->parent3D(), anchors[std::size_t(face - 1)]);
+        QCOMPARE(pip, m_die.pips.size());
     }
 
     // Those who know the parts by their component names find them with findChild.
