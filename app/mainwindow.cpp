@@ -50,7 +50,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewpo
     toolBar->setObjectName(QLatin1String(kToolBarName));
     m_soundCheck->setObjectName(QLatin1String(kSoundCheckName));
     closeButton->setObjectName(QLatin1String(kCloseButtonName));
-    m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
     m_resultNotice->setObjectName(QLatin1String(kResultNoticeName));
 
     view::apply(*m_viewport, light);

@@ -1,8 +1,9 @@
 #pragma once
 // The program's parts as tests reach them from outside: with findChild, by the names the product's
-// own tables give them (MainWindow's, DieRoller's, DieModel's and view::kLightName), and by type
-// for the roller, the tone player and the roll's animation group, one of each. A part that is
-// missing, or answers twice, ends the run there with its name, not as a null pointer later on.
+// own tables give them (MainWindow's, DieRoller's, DieModel's, TonePlayer's and view::kLightName),
+// and by type for the roller, the tone player and the roll's animation group, one of each. A part
+// that is missing, or answers twice, ends the run there with its name, not as a null pointer
+// later on.
 
 #include <QCheckBox>
 #include <QParallelAnimationGroup>
@@ -84,7 +85,7 @@ struct WindowParts {
           toolBar(findPart<ToolBar>(window, MainWindow::kToolBarName)),
           soundCheck(findPart<QCheckBox>(window, MainWindow::kSoundCheckName)),
           closeButton(findPart<QPushButton>(window, MainWindow::kCloseButtonName)),
-          toneTimer(findPart<QTimer>(window, MainWindow::kToneTimerName)),
+          toneTimer(findPart<QTimer>(window, TonePlayer::kToneTimerName)),
           resultNotice(findPart<QWidget>(window, MainWindow::kResultNoticeName)),
           light(findPart<Light>(window, view::kLightName)), roller(findOnlyPart<DieRoller>(window)),
           tonePlayer(findOnlyPart<TonePlayer>(window)), rig(window, *roller), die(findDie(window)) {
