@@ -32,7 +32,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewpo
     // the renderer, picking and a screen reader walk.
     Light* light = view::buildLight(m_viewport->root());
     m_roller = new DieRoller(m_viewport->root(), this);
-    const DieModel die = buildDieModel(m_roller->tumblePivot(), this);
+    RoundCube* dieBody = buildDieModel(m_roller->tumblePivot(), this);
     auto* toolBar = new ToolBar(kToolBarMargins, 0, this);
     m_soundCheck = new QCheckBox(tr("SOUND"));
     auto* closeButton = new QPushButton(tr("CLOSE"));
@@ -50,7 +50,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewpo
     toolBar->setObjectName(QLatin1String(kToolBarName));
     m_soundCheck->setObjectName(QLatin1String(kSoundCheckName));
     closeButton->setObjectName(QLatin1String(kCloseButtonName));
-    m_tonePlayer->toneTimer()->setObjectName(QLatin1String(kToneTimerName));
     m_resultNotice->setObjectName(QLatin1String(kResultNoticeName));
 
     view::apply(*m_viewport, light);
@@ -92,7 +91,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_viewport(new Viewpo
     m_viewport->setAccessibleDescription(tr("Showing %1").arg(kFaceAtStart));
     m_viewport->installEventFilter(this);
 
-    m_roller->attach(die.body);
+    m_roller->attach(dieBody);
     connect(m_roller, &DieRoller::rollStarted, this, &MainWindow::onRollStarted);
     connect(m_roller, &DieRoller::landed, this, &MainWindow::onLanded);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);

@@ -2,9 +2,10 @@
 // The main window: the 3D view of the die filling it, the toolbar laid across its top with the
 // sound check box and the close button, the tone that sounds for half a second when a roll lands,
 // and the notice that tells a screen reader the face it landed on.
-// It owns every part of the program for its whole life, through Qt parents. Those who need a
-// part (tests, benchmarks) find it with findChild by the name below, as the parts of the die and
-// its roller answer to the names in their own tables (DieModel, DieRoller, view::kLightName).
+// It owns every part of the program for its whole life, through Qt parents. Its parts answer in
+// findChild to the form's names below, as those of the die, its roller, the light and the tone
+// player answer to theirs (DieModel, DieRoller, view::kLightName, TonePlayer); README.md says
+// why these names are the program's own.
 
 #include <QMargins>
 #include <QWidget>
@@ -37,7 +38,6 @@ public:
     static constexpr const char* kToolBarName = "ToolBar1";
     static constexpr const char* kSoundCheckName = "cbSOUND";
     static constexpr const char* kCloseButtonName = "Button1";
-    static constexpr const char* kToneTimerName = "Timer1"; // the tone player's: runs as it sounds
     static constexpr const char* kResultNoticeName = "ResultNotice";
 
     explicit MainWindow(QWidget* parent = nullptr);

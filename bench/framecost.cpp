@@ -25,8 +25,8 @@
 
 #include "app/mainwindow.h"
 #include "roll/dieroller.h"
-#include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/rollerseam.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "die/diemodel.h"
 
+#include "scene3d/material.h"
+
 namespace {
 
 constexpr float kHalfEdge = kDieEdge / 2;
@@ -40,7 +42,7 @@ const FaceAnchorRow kFaceAnchorTable[] = {
 
 enum class PipColour { Red, Black };
 
-// Face by face: a face-n row comes n times, in pips[] order.
+// Face by face: a face-n row comes n times, in kPipNames order.
 struct PipRow {
     int face;
     // Grid steps from the face centre in the anchor's x and y.
@@ -76,7 +78,7 @@ static_assert(std::size(kPipTable) == DieModel::kPips);
 static_assert(std::size(kFaceAnchorTable) == DieModel::kFaces);
 
 
-// Where face n's pips start in pips[]: 1 + 2 + ... + (n - 1).
+// Where face n's pips start in kPipNames: 1 + 2 + ... + (n - 1).
 constexpr int firstPipOfFace(int face) { return (face - 1) * face / 2; }
 
 Material* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
@@ -92,48 +94,39 @@ Material* makeMaterial(QObject* owner, const char* name, QRgb diffuse) {
 
 } // namespace
 
-std::span<Sphere* const> DieModel::pipsOfFace(int face) const {
-    Q_ASSERT_X(face >= 1 && face <= kFaces, "DieModel::pipsOfFace", "faces are 1 to 6");
-    return std::span<Sphere* const>(pips).subspan(static_cast<std::size_t>(firstPipOfFace(face)),
-                                                  static_cast<std::size_t>(face));
-}
-
-DieModel buildDieModel(Object3D* parent, QObject* materialOwner) {
-    DieModel die;
-    die.bodyMaterial = makeMaterial(materialOwner, DieModel::kBodyMaterialName, kWhite);
-    die.redPipMaterial = makeMaterial(materialOwner, DieModel::kRedPipMaterialName, kRed);
-    die.blackPipMaterial =
+RoundCube* buildDieModel(Object3D* parent, QObject* materialOwner) {
+    Material* bodyMaterial = makeMaterial(materialOwner, DieModel::kBodyMaterialName, kWhite);
+    Material* redPipMaterial = makeMaterial(materialOwner, DieModel::kRedPipMaterialName, kRed);
+    Material* blackPipMaterial =
         makeMaterial(materialOwner, DieModel::kBlackPipMaterialName, kBlack);
 
-    die.body = new RoundCube(parent);
-    die.body->setObjectName(QLatin1String(DieModel::kBodyName));
-    die.body->setSize({kDieEdge, kDieEdge, kDieEdge});
-    die.body->setMaterial(die.bodyMaterial);
-    die.body->setTakesPresses(true);
+    auto* body = new RoundCube(parent);
+    body->setObjectName(QLatin1String(DieModel::kBodyName));
+    body->setSize({kDieEdge, kDieEdge, kDieEdge});
+    body->setMaterial(bodyMaterial);
+    body->setTakesPresses(true);
 
+    std::array<TransformNode*, DieModel::kFaces> faceAnchors{};
     for (std::size_t i = 0; i < std::size(kFaceAnchorTable); ++i) {
         const FaceAnchorRow& row = kFaceAnchorTable[i];
-        auto* anchor = new TransformNode(die.body);
+        auto* anchor = new TransformNode(body);
         anchor->setObjectName(QLatin1String(DieModel::kFaceAnchorNames[i]));
         anchor->setPosition(row.position);
         anchor->setOrientation(*row.orientation);
         anchor->setScale(kFaceAnchorScale);
-        die.faceAnchors[i] = anchor;
+        faceAnchors[i] = anchor;
     }
     for (std::size_t i = 0; i < std::size(kPipTable); ++i) {
         const PipRow& row = kPipTable[i];
         Q_ASSERT(firstPipOfFace(row.face) <= static_cast<int>(i) &&
                  static_cast<int>(i) < firstPipOfFace(row.face + 1));
-        auto* pip = new Sphere(die.faceAnchors[static_cast<std::size_t>(row.face - 1)]);
+        auto* pip = new Sphere(faceAnchors[static_cast<std::size_t>(row.face - 1)]);
         pip->setObjectName(QLatin1String(DieModel::kPipNames[i]));
         pip->setPosition({static_cast<float>(row.stepX) * kPipPitch,
                           static_cast<float>(row.stepY) * kPipPitch, 0});
         pip->setSize(kPipSize);
-        pip->setMaterial(row.colour == PipColour::Red ? die.redPipMaterial : die.blackPipMaterial);
+        pip->setMaterial(row.colour == PipColour::Red ? redPipMaterial : blackPipMaterial);
         pip->setTakesPresses(row.takesPresses);
-        if (row.takesPresses)
-            die.pressPip = pip;
-        die.pips[i] = pip;
     }
-    return die;
+    return body;
 }

@@ -9,14 +9,12 @@
 // scale (1, 1, 0.5) on it, so the unit spheres under it become pips 0.5 across the face and 0.25
 // proud of it. Face 1's single pip is red, every other pip black.
 //
-// Only the body takes presses, and one pip of face 4 (pressPip): it takes them and does nothing
-// with them, so a press whose ray meets it goes nowhere, even from behind the body (see
+// Only the body takes presses, and one pip of face 4 (the tenth, Sphere10): it takes them and does
+// nothing with them, so a press whose ray meets it goes nowhere, even from behind the body (see
 // picking.h).
 
 #include <array>
-#include <span>
 
-#include "scene3d/material.h"
 #include "scene3d/meshes.h"
 #include "scene3d/object3d.h"
 
@@ -24,21 +22,9 @@ struct DieModel {
     static constexpr int kFaces = 6;
     static constexpr int kPips = 21;
 
-    RoundCube* body = nullptr;
-    Material* bodyMaterial = nullptr;    // white
-    Material* redPipMaterial = nullptr;  // face 1's pip
-    Material* blackPipMaterial = nullptr; // every other pip
-    // faceAnchors[n - 1] carries the pips of face n, at the centre of that face.
-    std::array<TransformNode*, kFaces> faceAnchors{};
-    // Face by face, 1 to 6, and within a face in the order they were placed.
-    std::array<Sphere*, kPips> pips{};
-    // The pip that takes presses and does nothing with them (see above).
-    Sphere* pressPip = nullptr;
-
-    // The pips of face n, 1..6.
-    std::span<Sphere* const> pipsOfFace(int face) const;
-
-    // The names the parts answer to in findChild (their objectName), in the order above.
+    // The names the parts answer to in findChild (their objectName): the body; its material
+    // (white), face 1's pip's (red) and every other pip's (black); the face anchors, face 1 to 6;
+    // the pips face by face, 1 to 6, and within a face in the order they are placed.
     static constexpr const char* kBodyName = "RoundCube1";
     static constexpr const char* kBodyMaterialName = "LightMaterialSource1";
     static constexpr const char* kRedPipMaterialName = "LightMaterialSource2";
@@ -53,7 +39,7 @@ struct DieModel {
 
 inline constexpr float kDieEdge = 6;
 
-// Builds the die body under `parent` and its materials as QObject children of `materialOwner`.
-// Each part's objectName is set from the names above. What a press on the body does is
-// left to the caller: connect to body->pressed.
-DieModel buildDieModel(Object3D* parent, QObject* materialOwner);
+// Builds the die body under `parent` and its materials as QObject children of `materialOwner`,
+// each part named from the table above, and returns the body. What a press on it does is left to
+// the caller: connect to its pressed.
+RoundCube* buildDieModel(Object3D* parent, QObject* materialOwner);

@@ -51,8 +51,6 @@ public:
     TransformNode* tumblePivot() const { return m_tumblePivot; }
 
     bool isRolling() const;
-    // The face of the latest roll, from its start on; 0 before the first.
-    int face() const { return m_face; }
 
     // Presses on `die` (the object that takes them, below tumblePivot()) roll it (see press()).
     void attach(Object3D* die);
@@ -73,7 +71,7 @@ Q_SIGNALS:
 
 private:
     // The one way in for tests and the bench (tests/support/rollerseam.h): the generator, to seed
-    // it for a known sequence or copy it to know what the next roll draws.
+    // it for a known sequence or copy it to know what the next roll draws, and the face drawn.
     friend struct DieRollerSeam;
 
     TransformNode* m_sweepPivot;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 TonePlayer::TonePlayer(QObject* parent) : QObject(parent), m_toneTimer(new QTimer(this)) {
+    m_toneTimer->setObjectName(QLatin1String(kToneTimerName));
     m_toneTimer->setSingleShot(true);
     m_toneTimer->setInterval(tone::kLength);
     // A coarse timer may fire 5 % late.

@@ -27,6 +27,10 @@ class TonePlayer final : public QObject {
 public:
     // The audio thread's name, which the system shows for it (at most 15 characters).
     static constexpr char kThreadName[] = "zarvel-audio";
+    // The name the player's one timer answers to in findChild (its objectName). It runs for
+    // tone::kLength from each play, the tone's time for whoever asks whether it sounds; its
+    // timeout is not what ends the tone (the stream does, by its samples).
+    static constexpr const char* kToneTimerName = "Timer1";
 
     explicit TonePlayer(QObject* parent = nullptr);
     // Stops the sound and ends the audio thread. If that thread is stuck in the audio system (a
@@ -42,10 +46,6 @@ public:
     // Ends the tone now, with a tone::kStopFade ramp. Sound already queued still plays, so it ends
     // tone::kSinkLatency from now at the soonest.
     void stop();
-
-    // Runs for tone::kLength from each play: the tone's time, for whoever asks whether it sounds.
-    // Its timeout is not what ends the tone (the stream does, by its samples).
-    QTimer* toneTimer() const { return m_toneTimer; }
 
 Q_SIGNALS:
     void underrun(); // the stream ran dry with a tone in it: a hole in the tone

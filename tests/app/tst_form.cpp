@@ -97,13 +97,13 @@ void TestForm::createdState() {
     QCOMPARE(window().windowTitle(), QStringLiteral("Zarvel"));
     QCOMPARE(window().size(), required::kClientSize);
     QCOMPARE(view()->geometry(), window().rect());
-    QCOMPARE(roller().face(), 0);
+    QCOMPARE(DieRollerSeam::face(roller()), 0);
     QVERIFY(!roller().isRolling());
     QVERIFY(parts().soundCheck->isChecked());
     QCOMPARE(parts().soundCheck->text(), QStringLiteral("SOUND"));
     QCOMPARE(parts().closeButton->text(), QStringLiteral("CLOSE"));
     // The timer that tells the tone sounding is the player's, and the view is lit by the light.
-    QCOMPARE(parts().toneTimer, parts().tonePlayer->toneTimer());
+    QCOMPARE(parts().toneTimer->parent(), parts().tonePlayer);
     QVERIFY(!parts().toneTimer->isActive());
     QCOMPARE(parts().toneTimer->interval(), 500);
     QCOMPARE(view()->light(), parts().light);
@@ -145,7 +145,7 @@ void TestForm::partsAnswerToTheirComponentNames() {
         {MainWindow::kToolBarName, &ToolBar::staticMetaObject},
         {MainWindow::kSoundCheckName, &QCheckBox::staticMetaObject},
         {MainWindow::kCloseButtonName, &QPushButton::staticMetaObject},
-        {MainWindow::kToneTimerName, &QTimer::staticMetaObject},
+        {TonePlayer::kToneTimerName, &QTimer::staticMetaObject},
         {MainWindow::kResultNoticeName, &QWidget::staticMetaObject},
         {view::kLightName, &Light::staticMetaObject},
         {DieModel::kBodyName, &RoundCube::staticMetaObject},
@@ -218,15 +218,15 @@ void TestForm::pressOnDieRolls() {
     QCOMPARE(started.size(), rolls ? 1 : 0);
     sendRelease(view(), dieCentre(), button, held & ~Qt::MouseButtons(button));
     if (!rolls) {
-        QCOMPARE(roller().face(), 0);
+        QCOMPARE(DieRollerSeam::face(roller()), 0);
         return;
     }
-    const int n = roller().face();
+    const int n = DieRollerSeam::face(roller());
     QVERIFY(n >= 1 && n <= 6);
     QCOMPARE(started.first().first().toInt(), n);
     // A second press during the roll changes nothing.
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(roller().face(), n);
+    QCOMPARE(DieRollerSeam::face(roller()), n);
     QCOMPARE(started.size(), 1);
     m_fixture->landRoll();
     QVERIFY(!roller().isRolling());
@@ -241,7 +241,7 @@ void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
                       parts().toolBar->mapTo(&window(), QPoint(200, 24)));
     QVERIFY(!roller().isRolling());
-    QCOMPARE(roller().face(), 0);
+    QCOMPARE(DieRollerSeam::face(roller()), 0);
 }
 
 void TestForm::pressOnThePressPipDoesNothing() {
@@ -253,7 +253,7 @@ void TestForm::pressOnThePressPipDoesNothing() {
     QCOMPARE(view()->objectAt(at), pip);
     QTest::mouseClick(view(), Qt::LeftButton, {}, at.toPoint());
     QVERIFY(!roller().isRolling());
-    QCOMPARE(roller().face(), 0);
+    QCOMPARE(DieRollerSeam::face(roller()), 0);
 }
 
 void TestForm::lowWindowSendsBarPressToDie() {
@@ -310,7 +310,7 @@ void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
     DieRollerSeam::random(roller()).seed(seedForFirstFace(value));
     QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
-    QCOMPARE(roller().face(), value);
+    QCOMPARE(DieRollerSeam::face(roller()), value);
     m_fixture->landRoll();
     const QImage frame = view()->grabFramebuffer();
     const auto front =
@@ -333,7 +333,7 @@ void TestForm::windowsOpenedInTurnRollDifferentSequences() {
         for (int i = 0; i < kRolls; ++i) {
             if (!roller.roll())
                 return QList<int>{};
-            faces << roller.face();
+            faces << DieRollerSeam::face(roller);
             // Coarse ticks: only the end of each roll matters here.
             m_fixture->clock().runUntilIdle(250ms);
         }

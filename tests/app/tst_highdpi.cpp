@@ -10,9 +10,9 @@
 #include "app/leakcheck.h"
 #include "app/toolbar.h"
 #include "die/viewsettings.h"
-#include "scene3d/animationdriver.h"
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/parts.h"
 
 namespace {

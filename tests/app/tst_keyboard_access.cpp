@@ -144,7 +144,7 @@ void TestKeyboardAccess::rollKeys() {
     QVERIFY(focusView());
     QTest::keyClick(view(), Qt::Key(key));
     QVERIFY(roller().isRolling());
-    QVERIFY(roller().face() >= 1 && roller().face() <= 6);
+    QVERIFY(DieRollerSeam::face(roller()) >= 1 && DieRollerSeam::face(roller()) <= 6);
 }
 
 void TestKeyboardAccess::keyDuringRollIsIgnored() {
@@ -152,11 +152,11 @@ void TestKeyboardAccess::keyDuringRollIsIgnored() {
     DieRollerSeam::random(roller()).seed(5);
     QRandomGenerator expected = DieRollerSeam::random(roller());
     QTest::keyClick(view(), Qt::Key_Space);
-    const int n = roller().face();
+    const int n = DieRollerSeam::face(roller());
     QCOMPARE(n, expected.bounded(6) + 1);
     m_fixture->clock().advanceBy(400ms);
     QTest::keyClick(view(), Qt::Key_Return);
-    QCOMPARE(roller().face(), n);
+    QCOMPARE(DieRollerSeam::face(roller()), n);
     // Holding the key down repeats it; the repeats must not queue a roll for after the landing.
     QTest::keyPress(view(), Qt::Key_Space);
     m_fixture->landRoll();
@@ -177,7 +177,7 @@ void TestKeyboardAccess::otherKeysAndFocusedControlsDoNotRoll() {
     QTest::keyClick(parts().soundCheck, Qt::Key_Space);
     QVERIFY(!parts().soundCheck->isChecked());
     QVERIFY(!roller().isRolling());
-    QCOMPARE(roller().face(), 0);
+    QCOMPARE(DieRollerSeam::face(roller()), 0);
 }
 
 void TestKeyboardAccess::pressActionRolls() {
@@ -217,7 +217,7 @@ void TestKeyboardAccess::landingIsAnnounced() {
     parts().soundCheck->setChecked(false); // the announcement does not depend on the tone
     QVERIFY(focusView());
     QTest::keyClick(view(), Qt::Key_Space);
-    const int n = roller().face();
+    const int n = DieRollerSeam::face(roller());
     g_events.clear();
     QTRY_VERIFY2(QAccessible::isActive(),
                  "no accessibility bus: run under tests/tools/world.sh --a11y on");

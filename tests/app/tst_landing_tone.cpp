@@ -95,7 +95,7 @@ void TestLandingTone::landingSoundsTheValuesNote() {
     QFETCH(int, value);
     DieRollerSeam::random(m_fixture->roller()).seed(seedForFirstFace(value));
     roll(true, true);
-    QCOMPARE(m_fixture->roller().face(), value);
+    QCOMPARE(DieRollerSeam::face(m_fixture->roller()), value);
     QTRY_VERIFY_WITH_TIMEOUT(!parts().toneTimer->isActive(), 2000);
     QTest::qWait(200); // what the server still holds drains
     const QList<qint16> s = m_recorder->stop();

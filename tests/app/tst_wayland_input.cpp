@@ -7,6 +7,7 @@
 
 #include "roll/dieroller.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/windowfixture.h"
 
 class TestWaylandInput : public QObject {
@@ -32,7 +33,7 @@ void TestWaylandInput::pressAndKeysRoll() {
     QVERIFY(window.roller().isRolling());
     window.landRoll();
     QCOMPARE(landed.size(), 1);
-    QCOMPARE(landed.last().first().toInt(), window.roller().face());
+    QCOMPARE(landed.last().first().toInt(), DieRollerSeam::face(window.roller()));
 
     // The die has the focus from the start; Space and Enter roll it.
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {

@@ -11,6 +11,7 @@
 #include "die/viewsettings.h"
 #include "scene3d/light.h"
 #include "scene3d/picking.h"
+#include "tests/support/parts.h"
 
 Q_DECLARE_METATYPE(Ray)
 
@@ -31,7 +32,8 @@ class TestDieModel : public QObject {
     std::unique_ptr<TransformNode> m_root;
     std::unique_ptr<QObject> m_owner;
     TransformNode* m_pose = nullptr;
-    DieModel m_die;
+    RoundCube* m_built = nullptr;
+    DieParts m_die;
 
 
 private Q_SLOTS:
@@ -39,7 +41,8 @@ private Q_SLOTS:
         m_root = std::make_unique<TransformNode>();
         m_owner = std::make_unique<QObject>();
         m_pose = new TransformNode(m_root.get());
-        m_die = buildDieModel(m_pose, m_owner.get());
+        m_built = buildDieModel(m_pose, m_owner.get());
+        m_die = findDie(*m_root, *m_owner);
     }
     void cleanup() {
         m_root.reset();
@@ -58,36 +61,21 @@ private Q_SLOTS:
         QCOMPARE(cube->children3D(), std::vector<Object3D*>(anchors.begin(), anchors.end()));
         for (const TransformNode* anchor : anchors)
             QVERIFY(!anchor->takesPresses());
-        // Every pip sits under the anchor of its own face, in pips[] order.
-        std::vector<Sphere*> byFace;
-        for (int face = 1; face <= DieModel::kFaces; ++face) {
-            const auto pips = m_die.pipsOfFace(face);
-            QCOMPARE(pips.size(), std::size_t(face));
-            for (Sphere* pip : pips) {
-                QCOMPARE(pip->parent3D(), anchors[std::size_t(face - 1)]);
-                byFace.push_back(pip);
-            }
-        }
-        QCOMPARE(byFace, std::vector<Sphere*>(m_die.pips.begin(), m_die.pips.end()));
+        // Every pip sits under the anchor of its own face, face by face in pips[] order: face n's
+        // n pips follow those of faces 1 to n - 1.
+        std::size_t pip = 0;
+        for (int face = 1; face <= DieModel::kFaces; ++face)
+            for (int k = 0; k < face; ++k, ++pip)
+                QCOMPARE(m_die.pips[pip]->parent3D(), anchors[std::size_t(face - 1)]);
+        QCOMPARE(pip, m_die.pips.size());
     }
 
-    // Those who know the parts by their component names find them with findChild.
+    // Every name of the table answers to one part of its kind (findDie ends the run on a name
+    // that answers to none or to two): the body returned is the one named, and the pip that
+    // takes presses is the tenth.
     void objectNames() {
-        QCOMPARE(m_root->findChild<RoundCube*>(QLatin1String(DieModel::kBodyName)), m_die.body);
-        for (std::size_t i = 0; i < DieModel::kFaceAnchorNames.size(); ++i)
-            QCOMPARE(
-                m_root->findChild<TransformNode*>(QLatin1String(DieModel::kFaceAnchorNames[i])),
-                m_die.faceAnchors[i]);
-        for (std::size_t i = 0; i < DieModel::kPipNames.size(); ++i)
-            QCOMPARE(m_root->findChild<Sphere*>(QLatin1String(DieModel::kPipNames[i])),
-                     m_die.pips[i]);
+        QCOMPARE(m_die.body, m_built);
         QCOMPARE(m_die.pressPip, m_die.pips[9]);
-        const std::pair<const char*, Material*> materials[] = {
-            {DieModel::kBodyMaterialName, m_die.bodyMaterial},
-            {DieModel::kRedPipMaterialName, m_die.redPipMaterial},
-            {DieModel::kBlackPipMaterialName, m_die.blackPipMaterial}};
-        for (const auto& [name, material] : materials)
-            QCOMPARE(m_owner->findChild<Material*>(QLatin1String(name)), material);
     }
 
     // Every pip's centre on the die and the die axis its group flattens, as the die is laid out.

@@ -17,6 +17,7 @@
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/dieview.h"
+#include "tests/support/parts.h"
 
 using namespace dieimage;
 
@@ -33,7 +34,7 @@ class TestDieRender : public QObject {
     std::unique_ptr<Viewport3D> m_view;
     std::unique_ptr<QObject> m_owner;
     TransformNode* m_pose = nullptr;
-    DieModel m_die;
+    DieParts m_die;
 
     QPolygonF faceRegion(QVector3D axis) const {
         return dieimage::faceRegion(m_view->camera(), QSizeF(m_view->size()),
@@ -57,7 +58,8 @@ private Q_SLOTS:
         m_view = makeDieView(kViewSize);
         m_owner = std::make_unique<QObject>();
         m_pose = new TransformNode(m_view->root());
-        m_die = buildDieModel(m_pose, m_owner.get());
+        buildDieModel(m_pose, m_owner.get());
+        m_die = findDie(*m_view->root(), *m_owner);
         QString why;
         QVERIFY2(showFirstFrame(*m_view, &why), qPrintable(why));
     }

@@ -17,6 +17,7 @@
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/program.h"
 #include "tests/support/pulseserver.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
 #include "tests/support/windowfixture.h"
@@ -105,7 +106,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         rolls.back().landedMs = clock.elapsed();
         rolls.back().landedOnDriverMs = fixture.clock().elapsed();
         QCOMPARE(face, rolls.back().value);
-        QCOMPARE(roller.face(), face);
+        QCOMPARE(DieRollerSeam::face(roller), face);
         QVERIFY(parts.toneTimer->isActive());
     });
 
@@ -125,16 +126,16 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     for (int i = 0; i < clicks; ++i) {
         const Click& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
         const bool wasRolling = roller.isRolling();
-        const int valueBefore = roller.face();
+        const int valueBefore = DieRollerSeam::face(roller);
         const qint64 clickedMs = clock.elapsed(); // the press inside the click comes later
         QTest::mouseClick(handle, click.button, {}, click.at);
         const bool rolling = roller.isRolling();
         if (!wasRolling && rolling) {
             QVERIFY2(click.button == Qt::LeftButton && click.at == kPattern[0].at,
                      qPrintable(QStringLiteral("click %1 started a roll").arg(i)));
-            rolls.push_back({clickedMs, -1, roller.face()});
+            rolls.push_back({clickedMs, -1, DieRollerSeam::face(roller)});
         } else {
-            QCOMPARE(roller.face(), valueBefore);
+            QCOMPARE(DieRollerSeam::face(roller), valueBefore);
         }
         // The next click is due 1/20 s after this one was, whatever this one cost.
         const qint64 due = (i + 1) * 1000 / kClicksPerSecond;

@@ -118,7 +118,7 @@ void TestFormStress::resizeStormDuringRolls() {
     m_fixture->landRoll();
     window().resize(MainWindow::kClientSize);
     QCoreApplication::processEvents();
-    const QString fault = restPoseFault(parts(), roller().face());
+    const QString fault = restPoseFault(parts(), DieRollerSeam::face(roller()));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
     const QImage frame = view->grabFramebuffer();
@@ -126,7 +126,7 @@ void TestFormStress::resizeStormDuringRolls() {
     const auto front =
         dieimage::countBlobs(frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()),
                                                          view->devicePixelRatio(), {0, 0, -1}));
-    QCOMPARE(front.dark + front.red, roller().face());
+    QCOMPARE(front.dark + front.red, DieRollerSeam::face(roller()));
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
           static_cast<unsigned long long>(view->diagnostics().framesDrawn));
     QVERIFY2(smallest.width() <= 1 && smallest.height() <= 1,
@@ -166,7 +166,8 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
         if (!pressDie())
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
         m_fixture->clock().runUntilIdle(250ms);
-        if (const QString fault = restPoseFault(parts(), roller().face()); !fault.isEmpty())
+        if (const QString fault = restPoseFault(parts(), DieRollerSeam::face(roller()));
+            !fault.isEmpty())
             QFAIL(qPrintable(QStringLiteral("roll %1: %2").arg(roll).arg(fault)));
         if (!parts().toneTimer->isActive())
             QFAIL(qPrintable(QStringLiteral("roll %1 started no tone").arg(roll)));

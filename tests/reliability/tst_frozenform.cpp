@@ -13,6 +13,7 @@
 #include "sound/toneclip.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/pulseserver.h"
+#include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
 #include "tests/support/windowfixture.h"
@@ -114,7 +115,7 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         QString why;
         QVERIFY2(recorder.start(&why), qPrintable(why));
         rollOnce();
-        value = roller.face();
+        value = DieRollerSeam::face(roller);
         QTest::qWait(700);
         const QList<qint16> s = recorder.stop();
         // What the server held when it stopped plays out first: short ends, not this tone.

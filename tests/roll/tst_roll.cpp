@@ -9,7 +9,7 @@
 #include "roll/dieroller.h"
 #include "roll/faceangles.h"
 #include "scene3d/angleanimation.h"
-#include "scene3d/animationdriver.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/parts.h"
 #include "tests/support/rollerseam.h"
 
@@ -112,7 +112,7 @@ void TestRoll::rigAtCreation() {
     QCOMPARE(rig.sweepAnimation->axis(), Axis::Y);
     QCOMPARE(rig.spinAnimation->axis(), Axis::Z);
     QVERIFY(!r.isRolling());
-    QCOMPARE(r.face(), 0);
+    QCOMPARE(DieRollerSeam::face(r), 0);
     QCOMPARE(rig.tumblePivot->worldMatrix(), QMatrix4x4());
 }
 
@@ -134,14 +134,14 @@ void TestRoll::guards() {
     Fixture f;
     QCOMPARE(f.press(held), rolls);
     QCOMPARE(f.roller.isRolling(), rolls);
-    QCOMPARE(f.roller.face() != 0, rolls);
+    QCOMPARE(DieRollerSeam::face(f.roller) != 0, rolls);
 }
 
 void TestRoll::pressDuringRollChangesNothing() {
     Fixture f;
     QVERIFY(f.press());
     f.clock.advanceBy(300ms);
-    const int face = f.roller.face();
+    const int face = DieRollerSeam::face(f.roller);
     const QMatrix4x4 pose = f.rig.tumblePivot->worldMatrix();
     const float spinEnd = f.rig.spinAnimation->endAngle();
     const int time = f.rig.animation->currentTime();
@@ -150,7 +150,7 @@ void TestRoll::pressDuringRollChangesNothing() {
     QVERIFY(!f.press());
     QVERIFY(!f.roller.roll()); // the keyboard's way in
     QCOMPARE(started.count(), 0);
-    QCOMPARE(f.roller.face(), face);
+    QCOMPARE(DieRollerSeam::face(f.roller), face);
     QCOMPARE(f.rig.tumblePivot->worldMatrix(), pose);
     QCOMPARE(f.rig.spinAnimation->endAngle(), spinEnd);
     QCOMPARE(f.rig.animation->currentTime(), time);
@@ -169,7 +169,7 @@ void TestRoll::faceIsDrawnBeforeSpin() {
         const int k = expected.bounded(180);
         QSignalSpy started(&f.roller, &DieRoller::rollStarted);
         QVERIFY(f.press());
-        QCOMPARE(f.roller.face(), n);
+        QCOMPARE(DieRollerSeam::face(f.roller), n);
         QCOMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toInt(), n);
         QCOMPARE(f.rig.spinAnimation->endAngle(), 90.0f * static_cast<float>(k));
@@ -189,7 +189,7 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
          roll < 200 && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }); ++roll) {
         QVERIFY(f.press());
         f.land();
-        const int n = f.roller.face();
+        const int n = DieRollerSeam::face(f.roller);
         QVERIFY(n >= 1 && n <= 6);
         QCOMPARE(f.lastLanded, n);
         seen[static_cast<std::size_t>(n - 1)] = true;
@@ -264,7 +264,7 @@ void TestRoll::longRunStaysExactAndUniform() {
         QVERIFY(f.press());
         ++spins[static_cast<std::size_t>(f.rig.spinAnimation->endAngle() / 90.0f)];
         f.land(250ms);
-        const int n = f.roller.face();
+        const int n = DieRollerSeam::face(f.roller);
         QVERIFY(n >= 1 && n <= 6);
         ++faces[static_cast<std::size_t>(n - 1)];
         const float spin = f.rig.spinPivot->rotationAngle(Axis::Z);

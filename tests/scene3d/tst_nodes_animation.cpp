@@ -7,6 +7,7 @@
 #include "scene3d/angleanimation.h"
 #include "scene3d/animationdriver.h"
 #include "scene3d/object3d.h"
+#include "tests/support/manualclock.h"
 
 using namespace std::chrono_literals;
 

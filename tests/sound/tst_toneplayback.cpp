@@ -7,6 +7,7 @@
 #include "sound/toneclip.h"
 #include "sound/toneplayer.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/parts.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
 
@@ -144,17 +145,18 @@ void TestTonePlayback::toneLasts500msThenFadesToSilence() {
         player.prepare(toneClip(value));
         QTest::qWait(300); // time to open the stream; what is heard must not depend on it
     }
+    QTimer* toneTimer = findPart<QTimer>(player, TonePlayer::kToneTimerName);
     qsizetype timerAt = 0;
-    connect(player.toneTimer(), &QTimer::timeout, this, [&] { timerAt = m_recorder->position(); });
+    connect(toneTimer, &QTimer::timeout, this, [&] { timerAt = m_recorder->position(); });
     const qsizetype playAt = m_recorder->position();
     player.play(toneClip(value));
-    QVERIFY(player.toneTimer()->isActive());
+    QVERIFY(toneTimer->isActive());
     // Recorded until 400 ms past the timer's end, counted in the recording's own frames: the tone
     // is heard a stream's start later than it is played, longest on a new PipeWire stream, and a
     // wait on the wall clock alone could leave too little after it.
     QVERIFY(QTest::qWaitFor(
         [&] { return timerAt > 0 && m_recorder->position() >= timerAt + frames(400ms); }, 5000));
-    QVERIFY(!player.toneTimer()->isActive());
+    QVERIFY(!toneTimer->isActive());
     const QList<qint16> s = m_recorder->stop();
 
     // Duration between the half-amplitude points of its rise and of its fade.

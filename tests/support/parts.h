@@ -1,13 +1,16 @@
 #pragma once
 // The program's parts as tests reach them from outside: with findChild, by the names the product's
-// own tables give them (MainWindow's, DieRoller's, DieModel's and view::kLightName), and by type
-// for the roller, the tone player and the roll's animation group, one of each. A part that is
-// missing, or answers twice, ends the run there with its name, not as a null pointer later on.
+// own tables give them (MainWindow's, DieRoller's, DieModel's, TonePlayer's and view::kLightName),
+// and by type for the roller, the tone player and the roll's animation group, one of each. A part
+// that is missing, or answers twice, ends the run there with its name, not as a null pointer
+// later on.
 
 #include <QCheckBox>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QTimer>
+
+#include <array>
 
 #include "app/mainwindow.h"
 #include "app/toolbar.h"
@@ -58,22 +61,34 @@ struct RollerRig {
     QParallelAnimationGroup* animation;
 };
 
-// The die below `root` (its materials too), as buildDieModel returned it.
-inline DieModel findDie(const QObject& root) {
-    DieModel die;
-    die.body = findPart<RoundCube>(root, DieModel::kBodyName);
-    die.bodyMaterial = findPart<Material>(root, DieModel::kBodyMaterialName);
-    die.redPipMaterial = findPart<Material>(root, DieModel::kRedPipMaterialName);
-    die.blackPipMaterial = findPart<Material>(root, DieModel::kBlackPipMaterialName);
+// The die's parts, in the order of DieModel's name table.
+struct DieParts {
+    RoundCube* body = nullptr;
+    Material* bodyMaterial = nullptr;
+    Material* redPipMaterial = nullptr;
+    Material* blackPipMaterial = nullptr;
+    // faceAnchors[n - 1] carries the pips of face n.
+    std::array<TransformNode*, DieModel::kFaces> faceAnchors{};
+    std::array<Sphere*, DieModel::kPips> pips{};
+    Sphere* pressPip = nullptr; // the one pip that takes presses
+};
+
+// The die below `scene`, its materials below `materialOwner`, as buildDieModel made them.
+inline DieParts findDie(const QObject& scene, const QObject& materialOwner) {
+    DieParts die;
+    die.body = findPart<RoundCube>(scene, DieModel::kBodyName);
+    die.bodyMaterial = findPart<Material>(materialOwner, DieModel::kBodyMaterialName);
+    die.redPipMaterial = findPart<Material>(materialOwner, DieModel::kRedPipMaterialName);
+    die.blackPipMaterial = findPart<Material>(materialOwner, DieModel::kBlackPipMaterialName);
     for (std::size_t face = 0; face < die.faceAnchors.size(); ++face)
-        die.faceAnchors[face] = findPart<TransformNode>(root, DieModel::kFaceAnchorNames[face]);
+        die.faceAnchors[face] = findPart<TransformNode>(scene, DieModel::kFaceAnchorNames[face]);
     QList<Sphere*> takingPresses;
     for (std::size_t pip = 0; pip < die.pips.size(); ++pip) {
-        die.pips[pip] = findPart<Sphere>(root, DieModel::kPipNames[pip]);
+        die.pips[pip] = findPart<Sphere>(scene, DieModel::kPipNames[pip]);
         if (die.pips[pip]->takesPresses())
             takingPresses.append(die.pips[pip]);
     }
-    die.pressPip = onePart(takingPresses, QStringLiteral("taking presses"), root);
+    die.pressPip = onePart(takingPresses, QStringLiteral("taking presses"), scene);
     return die;
 }
 
@@ -84,10 +99,10 @@ struct WindowParts {
           toolBar(findPart<ToolBar>(window, MainWindow::kToolBarName)),
           soundCheck(findPart<QCheckBox>(window, MainWindow::kSoundCheckName)),
           closeButton(findPart<QPushButton>(window, MainWindow::kCloseButtonName)),
-          toneTimer(findPart<QTimer>(window, MainWindow::kToneTimerName)),
+          toneTimer(findPart<QTimer>(window, TonePlayer::kToneTimerName)),
           resultNotice(findPart<QWidget>(window, MainWindow::kResultNoticeName)),
           light(findPart<Light>(window, view::kLightName)), roller(findOnlyPart<DieRoller>(window)),
-          tonePlayer(findOnlyPart<TonePlayer>(window)), rig(window, *roller), die(findDie(window)) {
+          tonePlayer(findOnlyPart<TonePlayer>(window)), rig(window, *roller), die(findDie(window, window)) {
     }
 
     Viewport3D* viewport;
@@ -100,5 +115,5 @@ struct WindowParts {
     DieRoller* roller;
     TonePlayer* tonePlayer;
     RollerRig rig;
-    DieModel die;
+    DieParts die;
 };

@@ -16,6 +16,7 @@
 #include "app/mainwindow.h"
 #include "roll/dieroller.h"
 #include "scene3d/animationdriver.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/parts.h"
 
 template <typename Clock> class WindowOnClock {
