@@ -28,6 +28,7 @@
 #include "scene3d/viewport3d.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/rollerseam.h"
+#include "tests/support/viewseam.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ int main(int argc, char* argv[]) {
     DieRollerSeam::random(roller).seed(seed);
     window.show();
     auto* view = window.findChild<Viewport3D*>(QLatin1String(MainWindow::kViewportName));
-    view->setSkipsHiddenMeshes(!drawAll);
-    while (view->diagnostics().framesDrawn == 0)
+    ViewSeam::setSkipsHiddenMeshes(*view, !drawAll);
+    while (ViewSeam::diagnostics(*view).framesDrawn == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    const quint64 frames0 = view->diagnostics().framesDrawn;
+    const quint64 frames0 = ViewSeam::diagnostics(*view).framesDrawn;
     double process = 0, gui = 0;
     long long meshes = 0;
     for (int r = 0; r < rolls; ++r) {
@@ -86,13 +87,15 @@ int main(int argc, char* argv[]) {
         while (roller.isRolling()) {
             const double p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), g0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             clock.advanceBy(kTick);
-            // The paint the tick asked for, and the window's compose and flush after it.
+            // The frame the tick asked for, at the view's next update request, and what follows.
+            while (ViewSeam::framePending(*view))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::processEvents();
             process += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0;
             gui += cpuMs(CLOCK_THREAD_CPUTIME_ID) - g0;
-            meshes += view->diagnostics().meshesDrawn;
+            meshes += ViewSeam::diagnostics(*view).meshesDrawn;
             if (hashes) {
-                const QImage image = view->grabFramebuffer();
+                const QImage image = ViewSeam::grabFramebuffer(*view);
                 const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()),
                                        qsizetype(image.sizeInBytes()));
                 std::printf("%s\n",
@@ -100,7 +103,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    const auto frames = double(view->diagnostics().framesDrawn - frames0);
+    const auto frames = double(ViewSeam::diagnostics(*view).framesDrawn - frames0);
     std::fprintf(stderr,
                  "frames=%.0f meshes_per_frame=%.1f process_cpu_per_frame_ms=%.3f "
                  "gui_cpu_per_frame_ms=%.3f\n",

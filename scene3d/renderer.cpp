@@ -17,6 +17,7 @@
 
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
+#include "scene3d/logging.h"
 #include "scene3d/meshes.h"
 #include "scene3d/meshocclusion.h"
 
@@ -344,8 +345,9 @@ QOpenGLFramebufferObject* Renderer::multisampled(QSize pixels) {
     auto made = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
     if (!made->isValid()) {
         if (!m_multisampleWarned)
-            qWarning("Renderer: drawing without multisampling: no complete framebuffer of %d "
-                     "samples", m_samples);
+            qCWarning(lcScene3d,
+                      "drawing without multisampling: no complete framebuffer of %d samples",
+                      m_samples);
         m_multisampleWarned = true;
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Draws a scene tree through a camera into the framebuffer that is current. With the viewport it
-// is the only code that touches GL.
+// Draws a scene tree through a camera into the framebuffer that is current. With the view's GL
+// window (viewwindow.h) it is the only code that touches GL.
 //
 // Every GL object it makes belongs to the one context it was initialised in. All of them are freed
 // by release(), which runs with that context current, is safe to call at any time and any number
@@ -65,7 +65,6 @@ public:
 
     // Samples per pixel the scene is drawn with; 0 draws straight into the bound framebuffer.
     void setSampleCount(int samples) { m_samples = samples; }
-    int sampleCount() const { return m_samples; }
     // GL_SAMPLES of the framebuffer the latest frame was drawn into: the multisampled one when
     // there is one, else the one bound now.
     int drawingSamples();

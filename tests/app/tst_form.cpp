@@ -24,6 +24,7 @@
 #include "tests/support/rollerseam.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
+#include "tests/support/viewseam.h"
 #include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
@@ -41,17 +42,28 @@ constexpr QSize kCloseSize{93, 38};
 constexpr int kCloseRightMargin = 20;
 } // namespace required
 
-// A press as the window system delivers it: `button` went down while all of `held` are down.
+// Mouse events as the window system delivers them: to the widget's window, at `at` in the
+// widget.
+void sendMouse(QEvent::Type type, QWidget* widget, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QWidget* top = widget->window();
+    const QPoint inTop = widget->mapTo(top, at);
+    QMouseEvent event(type, inTop, top->mapToGlobal(inTop), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(top->windowHandle(), &event);
+}
+
+// `button` went down while all of `held` are down.
 void sendPress(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
+    sendMouse(QEvent::MouseButtonPress, widget, at, button, held);
 }
 
 void sendRelease(QWidget* widget, QPoint at, Qt::MouseButton button, Qt::MouseButtons stillHeld) {
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, stillHeld,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    sendMouse(QEvent::MouseButtonRelease, widget, at, button, stillHeld);
+}
+
+void click(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(widget->window(), at));
 }
 
 } // namespace
@@ -225,7 +237,7 @@ void TestForm::pressOnDieRolls() {
     QVERIFY(n >= 1 && n <= 6);
     QCOMPARE(started.first().first().toInt(), n);
     // A second press during the roll changes nothing.
-    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    click(view(), dieCentre());
     QCOMPARE(DieRollerSeam::face(roller()), n);
     QCOMPARE(started.size(), 1);
     m_fixture->landRoll();
@@ -235,7 +247,7 @@ void TestForm::pressOnDieRolls() {
 void TestForm::pressOnBarOrBackgroundDoesNotRoll() {
     // The bar's empty middle, the background beside the die and below it.
     for (QPoint p : {QPoint(200, 24), QPoint(15, 300), QPoint(200, 480)}) {
-        QTest::mouseClick(view(), Qt::LeftButton, {}, p);
+        click(view(), p);
         QVERIFY2(!roller().isRolling(), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
@@ -250,8 +262,8 @@ void TestForm::pressOnThePressPipDoesNothing() {
     Sphere* pip = parts().die.pressPip;
     const QVector3D centre = pip->worldMatrix().map(QVector3D());
     const QPointF at = view()->camera().project(centre, QSizeF(view()->size())).value();
-    QCOMPARE(view()->objectAt(at), pip);
-    QTest::mouseClick(view(), Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(ViewSeam::objectAt(*view(), at), pip);
+    click(view(), at.toPoint());
     QVERIFY(!roller().isRolling());
     QCOMPARE(DieRollerSeam::face(roller()), 0);
 }
@@ -279,7 +291,7 @@ void TestForm::landingTone() {
     QFETCH(bool, soundAtPress);
     QFETCH(bool, soundAtLanding);
     parts().soundCheck->setChecked(soundAtPress);
-    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    click(view(), dieCentre());
     QVERIFY(roller().isRolling());
     m_fixture->clock().advanceBy(500ms);
     parts().soundCheck->setChecked(soundAtLanding);
@@ -294,7 +306,7 @@ void TestForm::landingTone() {
 }
 
 void TestForm::closeButtonClosesLikeCloseControl() {
-    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    click(view(), dieCentre());
     QVERIFY(roller().isRolling());
     QTest::mouseClick(parts().closeButton, Qt::LeftButton);
     QVERIFY(!window().isVisible());
@@ -309,10 +321,10 @@ void TestForm::restingFaceShowsRolledValue_data() {
 void TestForm::restingFaceShowsRolledValue() {
     QFETCH(int, value);
     DieRollerSeam::random(roller()).seed(seedForFirstFace(value));
-    QTest::mouseClick(view(), Qt::LeftButton, {}, dieCentre());
+    click(view(), dieCentre());
     QCOMPARE(DieRollerSeam::face(roller()), value);
     m_fixture->landRoll();
-    const QImage frame = view()->grabFramebuffer();
+    const QImage frame = ViewSeam::grabFramebuffer(*view());
     const auto front =
         dieimage::countBlobs(frame, dieimage::faceRegion(view()->camera(), QSizeF(view()->size()),
                                                          view()->devicePixelRatio(), {0, 0, -1}));

@@ -14,6 +14,7 @@
 #include "tests/support/dieimage.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/parts.h"
+#include "tests/support/viewseam.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void TestHighDpi::scalesEverything() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.devicePixelRatio(), 2.0);
     QCOMPARE(window.size(), MainWindow::kClientSize);
-    QVERIFY(QTest::qWaitFor([&] { return parts.viewport->diagnostics().framesDrawn > 0; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return ViewSeam::diagnostics(*parts.viewport).framesDrawn > 0; }));
     QTest::qWait(100); // let the compositor put the frame on the X server
 
     const QImage shot =
@@ -72,9 +74,9 @@ void TestHighDpi::scalesEverything() {
 
     // The 3D picture: a device-resolution framebuffer with four samples, and the die on screen
     // exactly as large as in it.
-    const QImage frame = parts.viewport->grabFramebuffer();
+    const QImage frame = ViewSeam::grabFramebuffer(*parts.viewport);
     QCOMPARE(frame.size(), QSize(800, 1000));
-    QCOMPARE(parts.viewport->framebufferSamples(), view::kSamples);
+    QCOMPARE(ViewSeam::framebufferSamples(*parts.viewport), view::kSamples);
     const QRect inFrame = dieimage::silhouette(frame);
     QImage below = shot.copy(0, 100, 800, 900);
     const QRect onScreen = dieimage::silhouette(below).translated(0, 100);

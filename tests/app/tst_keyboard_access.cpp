@@ -14,6 +14,7 @@
 #include "scene3d/viewport3d.h"
 #include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
+#include "tests/support/viewseam.h"
 #include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
@@ -199,7 +200,7 @@ void TestKeyboardAccess::rollsWithoutThePointer() {
     QFETCH(bool, byAction);
     RoundCube* body = parts().die.body;
     body->setTakesPresses(false);
-    QCOMPARE(view()->objectAt(view()->rect().center()), nullptr);
+    QCOMPARE(ViewSeam::objectAt(*view(), view()->rect().center()), nullptr);
     QSignalSpy pressed(body, &Object3D::pressed);
     QVERIFY(focusView());
     if (byAction)

@@ -77,7 +77,9 @@ void TestLandingTone::cleanup() {
 
 void TestLandingTone::roll(bool soundAtPress, bool soundAtLanding) {
     parts().soundCheck->setChecked(soundAtPress);
-    QTest::mouseClick(parts().viewport, Qt::LeftButton, {}, parts().viewport->rect().center());
+    QTest::mouseClick(m_fixture->window().windowHandle(), Qt::LeftButton, {},
+                      parts().viewport->mapTo(&m_fixture->window(),
+                                              parts().viewport->rect().center()));
     QVERIFY(m_fixture->roller().isRolling());
     m_fixture->clock().advanceBy(500ms);
     parts().soundCheck->setChecked(soundAtLanding);

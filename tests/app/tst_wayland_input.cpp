@@ -29,7 +29,8 @@ void TestWaylandInput::pressAndKeysRoll() {
     Viewport3D* view = window.parts().viewport;
     QSignalSpy landed(&window.roller(), &DieRoller::landed);
 
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    QTest::mouseClick(window.window().windowHandle(), Qt::LeftButton, {},
+                      view->mapTo(&window.window(), view->rect().center()));
     QVERIFY(window.roller().isRolling());
     window.landRoll();
     QCOMPARE(landed.size(), 1);

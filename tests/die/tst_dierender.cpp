@@ -18,6 +18,7 @@
 #include "tests/support/dieimage.h"
 #include "tests/support/dieview.h"
 #include "tests/support/parts.h"
+#include "tests/support/viewseam.h"
 
 using namespace dieimage;
 
@@ -42,7 +43,7 @@ class TestDieRender : public QObject {
     }
 
     QImage frame() {
-        const QImage image = m_view->grabFramebuffer();
+        const QImage image = ViewSeam::grabFramebuffer(*m_view);
         // For a person to look at: ZARVEL_SCREENSHOTS names a folder to keep every frame in.
         if (const QString dir = qEnvironmentVariable("ZARVEL_SCREENSHOTS"); !dir.isEmpty()) {
             QString name = QString::fromLatin1(QTest::currentTestFunction());
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(top.red, 0);
         QCOMPARE(top.dark, 2);
         // One upload of the round cube and one shared by the 21 pips.
-        QCOMPARE(m_view->diagnostics().uploadedMeshes, 2u);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).uploadedMeshes, 2u);
     }
 
     // The colour of the body's flat faces, computed from the material and the light by the lighting
@@ -185,8 +186,9 @@ private Q_SLOTS:
     void keepsApparentHeightWhenWider() {
         const QRect narrow = silhouette(frame());
         m_view->resize(800, 500);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return m_view->grabFramebuffer().width() == 800 * m_view->devicePixelRatio(); }));
+        QVERIFY(QTest::qWaitFor([&] {
+            return ViewSeam::grabFramebuffer(*m_view).width() == 800 * m_view->devicePixelRatio();
+        }));
         const QRect wide = silhouette(frame());
         QCOMPARE_LE(std::abs(wide.height() - narrow.height()), 1);
         QCOMPARE_LE(std::abs(wide.width() - narrow.width()), 1);

@@ -11,6 +11,7 @@
 #include "die/viewsettings.h"
 #include "scene3d/viewport3d.h"
 #include "tests/support/dieview.h"
+#include "tests/support/viewseam.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ class TestHiddenPips : public QObject {
     TransformNode* m_turn = nullptr;
 
     QImage frame(bool skipping) {
-        m_view->setSkipsHiddenMeshes(skipping);
-        return m_view->grabFramebuffer();
+        ViewSeam::setSkipsHiddenMeshes(*m_view, skipping);
+        return ViewSeam::grabFramebuffer(*m_view);
     }
 
 private Q_SLOTS:
@@ -54,9 +55,9 @@ private Q_SLOTS:
     // of faces 5 and 6, are behind the body.
     void atRestDrawsTheVisibleFaces() {
         frame(true);
-        QCOMPARE(m_view->diagnostics().meshesDrawn, 1 + 1 + 2 + 1 + 2);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).meshesDrawn, 1 + 1 + 2 + 1 + 2);
         frame(false);
-        QCOMPARE(m_view->diagnostics().meshesDrawn, kMeshes);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).meshesDrawn, kMeshes);
     }
 
     void samePicture_data() {
@@ -75,9 +76,9 @@ private Q_SLOTS:
         m_tilt->setRotationAngle(Axis::X, tilt);
         m_turn->setRotationAngle(Axis::Y, turn);
         const QImage skipping = frame(true);
-        const int drawn = m_view->diagnostics().meshesDrawn;
+        const int drawn = ViewSeam::diagnostics(*m_view).meshesDrawn;
         const QImage all = frame(false);
-        QCOMPARE(m_view->diagnostics().meshesDrawn, kMeshes);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).meshesDrawn, kMeshes);
         QCOMPARE_LT(drawn, kMeshes);
         QCOMPARE(skipping, all);
     }

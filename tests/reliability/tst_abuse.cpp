@@ -20,6 +20,7 @@
 #include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
 #include "tests/support/toneanalysis.h"
+#include "tests/support/viewseam.h"
 #include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
@@ -227,7 +228,7 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
           qPrintable(PulseServer::kindName(PulseServer::kindForThisTest())), rolls.size(),
           static_cast<long long>(tones.size()), static_cast<long long>(pieces - tones.size()),
           int(playerUnderruns.size()), int(playerStalls.size()),
-          static_cast<long long>(parts.viewport->diagnostics().framesDrawn));
+          static_cast<long long>(ViewSeam::diagnostics(*parts.viewport).framesDrawn));
     QCOMPARE(playerUnderruns.size(), 0);
     QCOMPARE(playerStalls.size(), 0);
 }

@@ -16,6 +16,7 @@
 #include "tests/support/heap.h"
 #include "tests/support/rollerseam.h"
 #include "tests/support/testmain.h"
+#include "tests/support/viewseam.h"
 #include "tests/support/windowfixture.h"
 
 using namespace std::chrono_literals;
@@ -108,11 +109,12 @@ void TestFormStress::resizeStormDuringRolls() {
         QCOMPARE(view->size(), window().size());
         // Draw at a few of the sizes, the extremes among them: every framebuffer size is made.
         if (i < 4 || i % 40 == 0) {
-            const QImage frame = view->grabFramebuffer();
+            const QImage frame = ViewSeam::grabFramebuffer(*view);
             QCOMPARE(frame.size(), view->size() * view->devicePixelRatio());
             ++drawn;
         }
-        QVERIFY2(view->diagnostics().glError.isEmpty(), qPrintable(view->diagnostics().glError));
+        QVERIFY2(ViewSeam::diagnostics(*view).glError.isEmpty(),
+                 qPrintable(ViewSeam::diagnostics(*view).glError));
     }
     QVERIFY(rolls >= 3);
     m_fixture->landRoll();
@@ -121,14 +123,15 @@ void TestFormStress::resizeStormDuringRolls() {
     const QString fault = restPoseFault(parts(), DieRollerSeam::face(roller()));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // And the picture says so too: the front face shows the value's pips.
-    const QImage frame = view->grabFramebuffer();
-    QVERIFY2(view->diagnostics().glError.isEmpty(), qPrintable(view->diagnostics().glError));
+    const QImage frame = ViewSeam::grabFramebuffer(*view);
+    QVERIFY2(ViewSeam::diagnostics(*view).glError.isEmpty(),
+             qPrintable(ViewSeam::diagnostics(*view).glError));
     const auto front =
         dieimage::countBlobs(frame, dieimage::faceRegion(view->camera(), QSizeF(view->size()),
                                                          view->devicePixelRatio(), {0, 0, -1}));
     QCOMPARE(front.dark + front.red, DieRollerSeam::face(roller()));
     qInfo("%zu sizes, %d rolls, %d sizes drawn, %llu frames", sizes.size(), rolls, drawn,
-          static_cast<unsigned long long>(view->diagnostics().framesDrawn));
+          static_cast<unsigned long long>(ViewSeam::diagnostics(*view).framesDrawn));
     QVERIFY2(smallest.width() <= 1 && smallest.height() <= 1,
              qPrintable(QStringLiteral("the window takes no less than %1x%2")
                             .arg(smallest.width())
@@ -160,8 +163,9 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     // The window draws nothing from the first roll to the last reading: the GL driver keeps the
     // bins of the frames it drew last, whose size depends on the picture and on how far its
     // threads lagged, so one drawn frame moves the reading by more than the bound. Memory spent on
-    // frames is the soak's to check, over its real frames.
-    window().setUpdatesEnabled(false);
+    // frames is the soak's to check, over its real frames. A hidden GL window draws nothing.
+    QWindow& surface = ViewSeam::window(*parts().viewport);
+    surface.hide();
     for (int roll = 0; roll < kRolls; ++roll) {
         if (!pressDie())
             QFAIL(qPrintable(QStringLiteral("roll %1 did not start").arg(roll)));
@@ -181,7 +185,7 @@ void TestFormStress::hundredThousandRollsKeepNoMemory() {
     QCOMPARE(landings, kRolls);
     const std::size_t heapAtEnd = settledHeap();
     QVERIFY2(heapAtEnd > 0, "the tone still ran 2 s after the last landing");
-    window().setUpdatesEnabled(true);
+    surface.show();
     const auto grown = static_cast<long long>(heapAtEnd) - static_cast<long long>(heapAfterWarmUp);
     qInfo("heap after %d rolls %zu bytes, after %d rolls %+lld bytes", kBatch, heapAfterWarmUp,
           kRolls, grown);

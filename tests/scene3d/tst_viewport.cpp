@@ -13,7 +13,9 @@
 #include "app/leakcheck.h"
 #include "scene3d/light.h"
 #include "scene3d/meshes.h"
+#include "scene3d/renderer.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/viewseam.h"
 
 namespace {
 
@@ -69,8 +71,9 @@ class TestViewport : public QObject {
     }
 
     void waitForFrame() {
-        const quint64 before = m_view->diagnostics().framesDrawn;
-        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > before; }));
+        const quint64 before = ViewSeam::diagnostics(*m_view).framesDrawn;
+        QVERIFY(
+            QTest::qWaitFor([&] { return ViewSeam::diagnostics(*m_view).framesDrawn > before; }));
     }
 
 private Q_SLOTS:
@@ -92,7 +95,7 @@ private Q_SLOTS:
                 });
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return ViewSeam::diagnostics(*m_view).framesDrawn > 0; }));
     }
 
     void cleanup() { m_host.reset(); }
@@ -102,7 +105,7 @@ private Q_SLOTS:
         QString why = QStringLiteral("untouched");
         QVERIFY2(Viewport3D::probeOpenGL(&why), qPrintable(why));
         QCOMPARE(why, QStringLiteral("untouched"));
-        QVERIFY(m_view->diagnostics().glError.isEmpty());
+        QVERIFY(ViewSeam::diagnostics(*m_view).glError.isEmpty());
     }
 
     // In world terms: the eye at (0, -6.840, -18.794) looking at the origin, 20 degrees above the
@@ -129,7 +132,7 @@ private Q_SLOTS:
         const QVector3D eye(0, -6.840f, -18.794f);
         const auto elevation = static_cast<float>(qDegreesToRadians(20.0));
         const QVector3D forward(0, std::sin(elevation), std::cos(elevation));
-        const Ray ray = m_view->pickRay(at);
+        const Ray ray = ViewSeam::pickRay(*m_view, at);
         QCOMPARE_LE((ray.origin - eye).length(), 2e-3f);
         QCOMPARE_LE(std::abs(ray.direction.length() - 1), 1e-6f);
         const double off = qRadiansToDegrees(
@@ -144,7 +147,7 @@ private Q_SLOTS:
     }
 
     void clearsToBackground() {
-        QImage image = m_view->grabFramebuffer();
+        QImage image = ViewSeam::grabFramebuffer(*m_view);
         QCOMPARE(image.size(), kViewSize * m_view->devicePixelRatio());
         for (QPoint corner :
              {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
@@ -153,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(image.pixel(kCentre) != kBackgroundColour);
 
         m_view->setBackgroundColor(Qt::black);
-        image = m_view->grabFramebuffer();
+        image = ViewSeam::grabFramebuffer(*m_view);
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     }
 
@@ -170,7 +173,7 @@ private Q_SLOTS:
         m_cube->setRotationAngle(Axis::Y, 30);
         waitForFrame();
         QTest::qWait(50); // the X server has the swap's pixels once the event loop ran again
-        const QImage drawn = m_view->grabFramebuffer();
+        const QImage drawn = ViewSeam::grabFramebuffer(*m_view);
         const QImage shot = m_host->screen()
                                 ->grabWindow(m_host->winId())
                                 .toImage()
@@ -179,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(shot.copy(shown), drawn.copy(shown));
     }
 
-    void fourSamples() { QCOMPARE(m_view->framebufferSamples(), kSamples); }
+    void fourSamples() { QCOMPARE(ViewSeam::framebufferSamples(*m_view), kSamples); }
 
     // The view resolves only the pixels its meshes can reach. Wherever they are, the picture must
     // be the one a resolve of the whole frame gives: a view drawing without samples of its own
@@ -217,35 +220,35 @@ private Q_SLOTS:
         reference->setGeometry(QRect(QPoint(), kViewSize));
         setUp(*reference);
         reference->setSampleCount(0);
-        QSurfaceFormat format = Viewport3D::requiredFormat();
+        QSurfaceFormat format = Renderer::requiredFormat();
         format.setSamples(kSamples);
-        reference->setFormat(format);
+        ViewSeam::setFormat(*reference, format);
         reference->setLight(new Light(reference->root()));
         place(new RoundCube(reference->root()));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(QTest::qWaitFor([&] { return reference->diagnostics().framesDrawn > 0; }));
-        QCOMPARE(reference->framebufferSamples(), kSamples);
+        QVERIFY(QTest::qWaitFor([&] { return ViewSeam::diagnostics(*reference).framesDrawn > 0; }));
+        QCOMPARE(ViewSeam::framebufferSamples(*reference), kSamples);
 
-        const QImage expected = reference->grabFramebuffer();
+        const QImage expected = ViewSeam::grabFramebuffer(*reference);
         QImage background(expected.size(), expected.format());
         background.fill(kBackgroundColour);
         QCOMPARE(expected != background, inSight);
-        QCOMPARE(m_view->grabFramebuffer(), expected);
+        QCOMPARE(ViewSeam::grabFramebuffer(*m_view), expected);
     }
 
     // Ticks only mark the scene changed; the view paints once for any number of changes.
     void drawsOnlyWhenChanged() {
         QTest::qWait(100); // let the first expose settle
-        const quint64 settled = m_view->diagnostics().framesDrawn;
+        const quint64 settled = ViewSeam::diagnostics(*m_view).framesDrawn;
         QTest::qWait(200);
-        QCOMPARE(m_view->diagnostics().framesDrawn, settled);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).framesDrawn, settled);
 
         for (int i = 1; i <= 10; ++i)
             m_cube->setRotationAngle(Axis::Y, 3.0f * i);
         waitForFrame();
         QTest::qWait(200);
-        QCOMPARE(m_view->diagnostics().framesDrawn, settled + 1);
+        QCOMPARE(ViewSeam::diagnostics(*m_view).framesDrawn, settled + 1);
     }
 
     void pressOnObject() {
@@ -278,8 +281,24 @@ private Q_SLOTS:
         click(kBackground);
         QCOMPARE(m_presses.size(), 2u);
         QCOMPARE(m_host->presses, 1);
-        QCOMPARE(m_view->objectAt(kBackground), nullptr);
-        QCOMPARE(m_view->objectAt(kCentre), m_cube);
+        QCOMPARE(ViewSeam::objectAt(*m_view, kBackground), nullptr);
+        QCOMPARE(ViewSeam::objectAt(*m_view, kCentre), m_cube);
+    }
+
+    // The view takes a press on an object at the window, before it reaches the view as a widget;
+    // the click still gives the view the focus, as a click on any widget would.
+    void pressOnObjectFocusesView() {
+        m_view->setFocusPolicy(Qt::StrongFocus);
+        auto* other = new QPushButton(QStringLiteral("Y"), m_host.get());
+        other->setGeometry(QRect(kBackground - QPoint(10, 10), QSize(20, 20)));
+        other->show();
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        click(kCentre);
+        QCOMPARE(m_presses.size(), 1u);
+        QVERIFY(m_view->hasFocus());
     }
 
     void objectWithoutHandlerSwallowsPress() {
@@ -337,30 +356,32 @@ private Q_SLOTS:
     // window's platform window is destroyed and made again (as hiding does on Wayland), which
     // takes the view's surface with it.
     void survivesNewWindowAndSurface() {
-        const QImage before = m_view->grabFramebuffer();
-        quint64 frames = m_view->diagnostics().framesDrawn;
+        const QImage before = ViewSeam::grabFramebuffer(*m_view);
+        quint64 frames = ViewSeam::diagnostics(*m_view).framesDrawn;
         Host other;
         other.resize(kViewSize);
         m_view->setParent(&other);
         m_view->show();
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
-        QVERIFY(m_view->diagnostics().glError.isEmpty());
-        QCOMPARE(m_view->grabFramebuffer(), before);
+        QVERIFY(
+            QTest::qWaitFor([&] { return ViewSeam::diagnostics(*m_view).framesDrawn > frames; }));
+        QVERIFY(ViewSeam::diagnostics(*m_view).glError.isEmpty());
+        QCOMPARE(ViewSeam::grabFramebuffer(*m_view), before);
 
         other.hide();
         other.windowHandle()->destroy();
-        frames = m_view->diagnostics().framesDrawn;
+        frames = ViewSeam::diagnostics(*m_view).framesDrawn;
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QVERIFY(QTest::qWaitFor([&] { return m_view->diagnostics().framesDrawn > frames; }));
-        QVERIFY(m_view->diagnostics().glError.isEmpty());
-        QCOMPARE(m_view->framebufferSamples(), kSamples);
-        QCOMPARE(m_view->grabFramebuffer(), before);
+        QVERIFY(
+            QTest::qWaitFor([&] { return ViewSeam::diagnostics(*m_view).framesDrawn > frames; }));
+        QVERIFY(ViewSeam::diagnostics(*m_view).glError.isEmpty());
+        QCOMPARE(ViewSeam::framebufferSamples(*m_view), kSamples);
+        QCOMPARE(ViewSeam::grabFramebuffer(*m_view), before);
         m_view->setParent(m_host.get()); // back, so the host deletes it
         m_view->show();
-        QCOMPARE(m_view->grabFramebuffer(), before);
+        QCOMPARE(ViewSeam::grabFramebuffer(*m_view), before);
     }
 
     // A context without the core profile: the view says why once and draws nothing, without
@@ -371,25 +392,25 @@ private Q_SLOTS:
         auto* view = new Viewport3D(&host);
         view->setGeometry(QRect(QPoint(), kViewSize));
         setUp(*view);
-        QSurfaceFormat legacy = Viewport3D::requiredFormat();
+        QSurfaceFormat legacy = Renderer::requiredFormat();
         legacy.setVersion(2, 1);
         legacy.setProfile(QSurfaceFormat::NoProfile);
-        view->setFormat(legacy);
+        ViewSeam::setFormat(*view, legacy);
         auto* cube = new RoundCube(view->root());
         cube->setSize({6, 6, 6});
         cube->setTakesPresses(true);
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("Viewport3D: drawing nothing")));
+                             QRegularExpression(QStringLiteral("drawing nothing")));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(QTest::qWaitFor([&] { return view->diagnostics().framesDrawn > 0; }));
-        QVERIFY2(view->diagnostics().glError.contains(QStringLiteral("core")),
-                 qPrintable(view->diagnostics().glError));
-        QCOMPARE(view->framebufferSamples(), 0);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Viewport3D")));
+        QVERIFY(QTest::qWaitFor([&] { return ViewSeam::diagnostics(*view).framesDrawn > 0; }));
+        QVERIFY2(ViewSeam::diagnostics(*view).glError.contains(QStringLiteral("core")),
+                 qPrintable(ViewSeam::diagnostics(*view).glError));
+        QCOMPARE(ViewSeam::framebufferSamples(*view), 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("drawing nothing")));
         cube->setPosition({1, 0, 0});
-        QVERIFY(QTest::qWaitFor([&] { return view->diagnostics().framesDrawn > 1; }));
-        QCOMPARE(view->objectAt(kCentre), cube);
+        QVERIFY(QTest::qWaitFor([&] { return ViewSeam::diagnostics(*view).framesDrawn > 1; }));
+        QCOMPARE(ViewSeam::objectAt(*view, kCentre), cube);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "die/diemodel.h"
 #include "die/viewsettings.h"
 #include "scene3d/viewport3d.h"
+#include "tests/support/viewseam.h"
 
 inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
     auto view = std::make_unique<Viewport3D>();
@@ -23,10 +24,10 @@ inline std::unique_ptr<Viewport3D> makeDieView(QSize size) {
 [[nodiscard]] inline bool showFirstFrame(Viewport3D& view, QString* why) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view) ||
-        !QTest::qWaitFor([&] { return view.diagnostics().framesDrawn > 0; })) {
+        !QTest::qWaitFor([&] { return ViewSeam::diagnostics(view).framesDrawn > 0; })) {
         *why = QStringLiteral("the view never drew a frame");
         return false;
     }
-    *why = view.diagnostics().glError;
+    *why = ViewSeam::diagnostics(view).glError;
     return why->isEmpty();
 }

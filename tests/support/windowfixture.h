@@ -48,14 +48,12 @@ public:
     // The animation driver's own time, which a roll's length is measured in.
     Clock& clock() { return m_clock; }
 
-    // Runs the roll in progress to its end; returns the ticks it took. The window draws the
-    // resting die once afterwards rather than each of the ticks on the way (about 20 ms each
-    // under llvmpipe).
+    // Runs the roll in progress to its end; returns the ticks it took. The view draws the resting
+    // die once afterwards, at its next update request, rather than each of the ticks on the way
+    // (about 20 ms each under llvmpipe): under X11 an update request comes from a timer, which
+    // the ticks do not run.
     int landRoll() requires std::same_as<Clock, ManualAnimationDriver> {
-        m_window->setUpdatesEnabled(false);
-        const int ticks = m_clock.runUntilIdle(std::chrono::milliseconds(10));
-        m_window->setUpdatesEnabled(true);
-        return ticks;
+        return m_clock.runUntilIdle(std::chrono::milliseconds(10));
     }
 
 private:

@@ -1,0 +1,175 @@
+#include "scene3d/viewwindow.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPlatformSurfaceEvent>
+
+#include "scene3d/camera.h"
+#include "scene3d/light.h"
+#include "scene3d/logging.h"
+#include "scene3d/renderer.h"
+
+ViewWindow::ViewWindow(QWindow* parent)
+    : QWindow(parent), m_renderer(std::make_unique<Renderer>()) {
+    setSurfaceType(QWindow::OpenGLSurface);
+    setFormat(Renderer::requiredFormat());
+    setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+}
+
+ViewWindow::~ViewWindow() { releaseGL(); }
+
+void ViewWindow::setScene(Object3D* root, const Camera* camera) {
+    m_root = root;
+    m_camera = camera;
+    renderLater();
+}
+
+Light* ViewWindow::light() const { return m_light; }
+
+void ViewWindow::setLight(Light* light) {
+    if (light == m_light)
+        return;
+    m_light = light;
+    renderLater();
+}
+
+void ViewWindow::setBackgroundColor(const QColor& color) {
+    if (color == m_background)
+        return;
+    m_background = color;
+    renderLater();
+}
+
+void ViewWindow::setSampleCount(int samples) {
+    m_renderer->setSampleCount(samples);
+    renderLater();
+}
+
+void ViewWindow::setPictureSize(QSize size) {
+    if (size == m_pictureSize)
+        return;
+    m_pictureSize = size;
+    renderLater();
+}
+
+bool ViewWindow::probeOpenGL(QString* whyNot) {
+    const auto fail = [whyNot](const QString& why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
+    // The samples belong to the renderer's framebuffer object, not to any context or surface: a
+    // multisampled offscreen surface would make llvmpipe set up a pbuffer nobody draws into.
+    QOpenGLContext context;
+    context.setFormat(Renderer::requiredFormat());
+    if (!context.create())
+        return fail(QStringLiteral("no OpenGL context could be created"));
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return fail(QStringLiteral("an OpenGL context could not be made current"));
+    const QSurfaceFormat got = context.format();
+    const auto* renderer =
+        reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    context.doneCurrent();
+    if (const QString unmet = Renderer::unmetRequirement(got); !unmet.isEmpty()) {
+        return fail(QStringLiteral("%1 (driver: %2)")
+                        .arg(unmet, QString::fromLatin1(renderer ? renderer : "unknown")));
+    }
+    return true;
+}
+
+void ViewWindow::renderLater() {
+    m_frameWanted = true;
+    requestUpdate();
+}
+
+bool ViewWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // Not when an expose has drawn the frame since it was asked for.
+        if (m_frameWanted)
+            renderNow();
+        return true;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            releaseGL();
+        break;
+    default:
+        break;
+    }
+    return QWindow::event(event);
+}
+
+void ViewWindow::exposeEvent(QExposeEvent*) {
+    if (isShown())
+        renderNow();
+}
+
+bool ViewWindow::isShown() const {
+    // Qt 6.4's Wayland plugin sends a subsurface its expose event only as the subsurface is shown,
+    // before the compositor has configured the window around it, and never again; later Qt passes
+    // a window's exposure on to its subsurfaces (QWaylandWindow::updateExposure). So a shown
+    // window in an exposed parent counts as exposed, and the view asks for a frame when its
+    // window is exposed. Can go with Qt 6.4.
+    const QWindow* top = parent();
+    return isExposed() || (isVisible() && handle() && top && top->isExposed());
+}
+
+bool ViewWindow::makeCurrent() {
+    if (!handle())
+        return false;
+    if (!m_context) {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(requestedFormat());
+        if (!context->create()) {
+            fail(QStringLiteral("no OpenGL context could be created"));
+            return false;
+        }
+        m_context = std::move(context);
+        m_glError.clear();
+    }
+    if (!m_context->makeCurrent(this))
+        return false;
+    if (!m_renderer->ready() && m_glError.isEmpty()) {
+        QString why;
+        if (!m_renderer->initialize(m_context.get(), &why))
+            fail(why);
+    }
+    return true;
+}
+
+void ViewWindow::releaseGL() {
+    if (!m_renderer->ready() || !makeCurrent())
+        return;
+    m_renderer->release();
+    m_context->doneCurrent();
+}
+
+void ViewWindow::fail(const QString& why) {
+    if (why != m_glError)
+        qCWarning(lcScene3d, "drawing nothing: %s", qUtf8Printable(why));
+    m_glError = why;
+}
+
+void ViewWindow::renderNow() {
+    m_frameWanted = false;
+    if (!m_root || !m_camera || !isShown() || !makeCurrent())
+        return;
+    ++m_framesDrawn;
+    // The whole picture's viewport, its top rows past the window's top edge.
+    const QSize pixels = pictureSize() * devicePixelRatio();
+    QOpenGLFunctions* gl = m_context->functions();
+    gl->glViewport(0, 0, pixels.width(), pixels.height());
+    if (m_renderer->ready()) {
+        m_renderer->render(m_root, m_light, *m_camera, m_background, pictureSize());
+    } else {
+        gl->glClearColor(float(m_background.redF()), float(m_background.greenF()),
+                         float(m_background.blueF()), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    m_context->swapBuffers(this);
+}
