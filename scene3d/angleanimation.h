@@ -24,7 +24,6 @@ public:
 
     // Degrees. Start values are written at once when the animation starts.
     void setAngles(float from, float to);
-    float startAngle() const { return startValue().toFloat(); }
     float endAngle() const { return endValue().toFloat(); }
 
 protected:

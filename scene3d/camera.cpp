@@ -37,16 +37,6 @@ Ray Camera::rayThrough(QPointF viewPos, QSizeF viewSize) const {
     return {eyePosition(), direction};
 }
 
-std::optional<QPointF> Camera::project(const QVector3D& world, QSizeF viewSize) const {
-    const auto aspect = static_cast<float>(viewSize.width() / viewSize.height());
-    const QVector4D clip = projectionMatrix(aspect) * viewMatrix() * QVector4D(world, 1.0f);
-    if (clip.w() <= 0)
-        return std::nullopt;
-    const double ndcX = clip.x() / clip.w();
-    const double ndcY = clip.y() / clip.w();
-    return QPointF((ndcX + 1.0) / 2.0 * viewSize.width(), (1.0 - ndcY) / 2.0 * viewSize.height());
-}
-
 void Camera::setLens(float fieldOfViewDegrees, float nearPlane, float farPlane) {
     m_fieldOfView = fieldOfViewDegrees;
     m_nearPlane = nearPlane;

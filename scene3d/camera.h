@@ -10,8 +10,6 @@
 #include <QPointF>
 #include <QSizeF>
 
-#include <optional>
-
 #include "scene3d/object3d.h"
 #include "scene3d/ray.h"
 
@@ -20,11 +18,8 @@ class Camera : public Object3D {
 public:
     explicit Camera(QObject* parent = nullptr) : Object3D(parent) {}
 
-    // Vertical field of view in degrees; the horizontal one follows the view's aspect ratio.
-    float fieldOfView() const { return m_fieldOfView; }
-    // Distances in scene units from the eye to the nearest and farthest depth drawn.
-    float nearPlane() const { return m_nearPlane; }
-    float farPlane() const { return m_farPlane; }
+    // The lens: a vertical field of view in degrees (the horizontal one follows the view's aspect
+    // ratio), and the distances in scene units from the eye to the nearest and farthest depth drawn.
     void setLens(float fieldOfViewDegrees, float nearPlane, float farPlane);
 
     QVector3D eyePosition() const;
@@ -35,8 +30,6 @@ public:
 
     // The ray from the eye through a point of the view.
     Ray rayThrough(QPointF viewPos, QSizeF viewSize) const;
-    // Where a world point appears in the view; nullopt for a point level with or behind the eye.
-    std::optional<QPointF> project(const QVector3D& world, QSizeF viewSize) const;
 
 private:
     float m_fieldOfView = 45;

@@ -42,8 +42,6 @@ struct MeshData {
     // Only for a closed convex mesh: flat parts of its surface. What lies behind one of them, seen
     // from outside, is hidden by the mesh (see meshocclusion.h).
     std::vector<FlatFace> flatFaces;
-
-    std::size_t triangleCount() const { return indices.size() / 3; }
 };
 
 // A unit cube whose edges and corners are rounded with radius kRoundCubeCornerRadius of the edge.

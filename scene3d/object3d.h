@@ -38,7 +38,6 @@ public:
     explicit Object3D(QObject* parent = nullptr);
     ~Object3D() override;
 
-    Object3D* parent3D() const { return m_parent3D; }
     const std::vector<Object3D*>& children3D() const { return m_children3D; }
 
     QVector3D position() const { return m_position; }

@@ -21,6 +21,7 @@
 #include "sound/toneplayer.h"
 #include "tests/support/dieimage.h"
 #include "tests/support/parts.h"
+#include "tests/support/projection.h"
 #include "tests/support/rollerseam.h"
 #include "tests/support/seeds.h"
 #include "tests/support/testmain.h"
@@ -123,9 +124,9 @@ void TestForm::createdState() {
     for (auto* a : {rig.sweepAnimation, rig.spinAnimation, rig.tumbleAnimation})
         QCOMPARE(a->state(), QAbstractAnimation::Stopped);
     // The die hangs under the roller's rig, which hangs in the view's scene.
-    QCOMPARE(parts().die.body->parent3D(), roller().tumblePivot());
+    QCOMPARE(parts().die.body->parent(), roller().tumblePivot());
     QCOMPARE(rig.tumblePivot, roller().tumblePivot());
-    QCOMPARE(rig.sweepPivot->parent3D(), view()->root());
+    QCOMPARE(rig.sweepPivot->parent(), view()->root());
     // Everything is owned by the window.
     const auto ownedByWindow = [&](const QObject* o) {
         for (const QObject* p = o->parent(); p; p = p->parent())
@@ -261,7 +262,7 @@ void TestForm::pressOnThePressPipDoesNothing() {
     // yet the pip, a descendant that takes presses, wins and does nothing with it.
     Sphere* pip = parts().die.pressPip;
     const QVector3D centre = pip->worldMatrix().map(QVector3D());
-    const QPointF at = view()->camera().project(centre, QSizeF(view()->size())).value();
+    const QPointF at = projectToView(view()->camera(), centre, QSizeF(view()->size())).value();
     QCOMPARE(ViewSeam::objectAt(*view(), at), pip);
     click(view(), at.toPoint());
     QVERIFY(!roller().isRolling());

@@ -52,7 +52,7 @@ private Q_SLOTS:
     void body() {
         RoundCube* cube = m_die.body;
         QVERIFY(cube);
-        QCOMPARE(cube->parent3D(), m_pose);
+        QCOMPARE(cube->parent(), m_pose);
         QCOMPARE(cube->size(), QVector3D(kDieEdge, kDieEdge, kDieEdge));
         QCOMPARE(cube->worldMatrix(), QMatrix4x4());
         QCOMPARE(cube->material(), m_die.bodyMaterial);
@@ -66,7 +66,7 @@ private Q_SLOTS:
         std::size_t pip = 0;
         for (int face = 1; face <= DieModel::kFaces; ++face)
             for (int k = 0; k < face; ++k, ++pip)
-                QCOMPARE(m_die.pips[pip]->parent3D(), anchors[std::size_t(face - 1)]);
+                QCOMPARE(m_die.pips[pip]->parent(), anchors[std::size_t(face - 1)]);
         QCOMPARE(pip, m_die.pips.size());
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const int number = QString::fromLatin1(QTest::currentDataTag()).mid(4).toInt();
         Sphere* pip = m_die.pips[std::size_t(number - 1)];
         QVERIFY(pip);
-        QCOMPARE(pip->parent3D(), m_die.faceAnchors[std::size_t(face - 1)]);
+        QCOMPARE(pip->parent(), m_die.faceAnchors[std::size_t(face - 1)]);
         QCOMPARE(pip->material(), red ? m_die.redPipMaterial : m_die.blackPipMaterial);
         QCOMPARE(pip->takesPresses(), takesPresses);
         QCOMPARE(pip->size(), QVector3D(1, 1, 1));
@@ -162,7 +162,7 @@ private Q_SLOTS:
     void light() {
         Light* light = view::buildLight(m_root.get());
         QCOMPARE(m_root->findChild<Light*>(QLatin1String(view::kLightName)), light);
-        QCOMPARE(light->parent3D(), m_root.get());
+        QCOMPARE(light->parent(), m_root.get());
         QVERIFY(light->enabled());
         QCOMPARE(light->color().rgba(), QRgb(0xFFFFF8DC));
         // Toward the right, downward and away from the viewer.

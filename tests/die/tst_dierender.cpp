@@ -18,6 +18,7 @@
 #include "tests/support/dieimage.h"
 #include "tests/support/dieview.h"
 #include "tests/support/parts.h"
+#include "tests/support/projection.h"
 #include "tests/support/viewseam.h"
 
 using namespace dieimage;
@@ -123,7 +124,7 @@ private Q_SLOTS:
         const QMatrix4x4& world = m_die.body->worldMatrix();
         const QVector3D point = world.map(local);
         const QVector3D n = world.mapVector(faceNormal).normalized();
-        const auto at = m_view->camera().project(point, QSizeF(m_view->size()));
+        const auto at = projectToView(m_view->camera(), point, QSizeF(m_view->size()));
         QVERIFY(at);
         const QPoint pixel = (*at * m_view->devicePixelRatio()).toPoint();
 

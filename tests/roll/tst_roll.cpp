@@ -93,9 +93,9 @@ void TestRoll::rigAtCreation() {
     Fixture f;
     const DieRoller& r = f.roller;
     const RollerRig& rig = f.rig;
-    QCOMPARE(rig.sweepPivot->parent3D(), &f.root);
-    QCOMPARE(rig.spinPivot->parent3D(), rig.sweepPivot);
-    QCOMPARE(rig.tumblePivot->parent3D(), rig.spinPivot);
+    QCOMPARE(rig.sweepPivot->parent(), &f.root);
+    QCOMPARE(rig.spinPivot->parent(), rig.sweepPivot);
+    QCOMPARE(rig.tumblePivot->parent(), rig.spinPivot);
     QCOMPARE(r.tumblePivot(), rig.tumblePivot);
     const std::array<std::pair<AngleAnimation*, TransformNode*>, 3> turns{
         {{rig.sweepAnimation, rig.sweepPivot},
@@ -176,7 +176,7 @@ void TestRoll::faceIsDrawnBeforeSpin() {
         const bool aboutX = n == 2 || n == 5;
         QCOMPARE(f.rig.tumbleAnimation->axis(), aboutX ? Axis::X : Axis::Y);
         // At the press the tumble is a full turn (the pose of 0) and the sweep shows the far side.
-        QCOMPARE(f.rig.tumbleAnimation->startAngle(), 360.0f);
+        QCOMPARE(f.rig.tumbleAnimation->startValue().toFloat(), 360.0f);
         QCOMPARE(f.rig.sweepPivot->rotationAngle(Axis::Y), 180.0f);
         QVERIFY((f.rig.tumblePivot->orientation().vector()).length() < 1e-6f);
     }
@@ -216,14 +216,14 @@ void TestRoll::restPoseShowsFaceForEveryValue() {
 void TestRoll::spinStartsFromPreviousRestingAngle() {
     Fixture f(3);
     QVERIFY(f.press());
-    QCOMPARE(f.rig.spinAnimation->startAngle(), 0.0f); // the first roll
+    QCOMPARE(f.rig.spinAnimation->startValue().toFloat(), 0.0f); // the first roll
     for (int roll = 0; roll < 20; ++roll) {
         f.land();
         const float rest = f.rig.spinPivot->rotationAngle(Axis::Z);
         QCOMPARE(rest, reduceDegrees(f.rig.spinAnimation->endAngle()));
         QVERIFY(rest == 0 || rest == 90 || rest == 180 || rest == 270);
         QVERIFY(f.press());
-        QCOMPARE(f.rig.spinAnimation->startAngle(), rest);
+        QCOMPARE(f.rig.spinAnimation->startValue().toFloat(), rest);
     }
 }
 
@@ -238,7 +238,7 @@ void TestRoll::spinAfterALateLastTickStartsFromTheReducedAngle() {
     const float end = f.rig.spinAnimation->endAngle();
     QCOMPARE(f.rig.spinPivot->rotationAngle(Axis::Z), reduceDegrees(end));
     QVERIFY(f.press());
-    QCOMPARE(f.rig.spinAnimation->startAngle(), reduceDegrees(end));
+    QCOMPARE(f.rig.spinAnimation->startValue().toFloat(), reduceDegrees(end));
 }
 
 void TestRoll::allThreeLandOnOneTick() {

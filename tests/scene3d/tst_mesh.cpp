@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kEps = 1e-5f;
 
+std::size_t triangleCount(const MeshData& mesh) { return mesh.indices.size() / 3; }
+
 QVector3D faceNormal(const MeshData& mesh, std::size_t triangle) {
     const QVector3D& a = mesh.vertices[mesh.indices[3 * triangle]].position;
     const QVector3D& b = mesh.vertices[mesh.indices[3 * triangle + 1]].position;
@@ -31,7 +33,7 @@ QVector3D centroid(const MeshData& mesh, std::size_t triangle) {
 // more than two triangles, and neighbours wound the same way round.
 QString closedness(const MeshData& mesh) {
     std::map<std::pair<uint32_t, uint32_t>, int> directed;
-    for (std::size_t t = 0; t < mesh.triangleCount(); ++t) {
+    for (std::size_t t = 0; t < triangleCount(mesh); ++t) {
         for (int k = 0; k < 3; ++k)
             ++directed[{mesh.indices[3 * t + k], mesh.indices[3 * t + (k + 1) % 3]}];
     }
@@ -47,7 +49,7 @@ QString closedness(const MeshData& mesh) {
 
 // Both shapes are convex around the origin, so "outward" means facing away from it.
 QString outwardness(const MeshData& mesh) {
-    for (std::size_t t = 0; t < mesh.triangleCount(); ++t) {
+    for (std::size_t t = 0; t < triangleCount(mesh); ++t) {
         const QVector3D n = faceNormal(mesh, t);
         if (n.length() < kEps)
             return QStringLiteral("triangle %1 is degenerate").arg(t);
@@ -88,7 +90,7 @@ private Q_SLOTS:
         const QString inward = outwardness(mesh);
         QVERIFY2(inward.isEmpty(), qPrintable(inward));
         // A closed triangulated surface of genus 0 has V - E + F = 2.
-        const auto faces = static_cast<long>(mesh.triangleCount());
+        const auto faces = static_cast<long>(triangleCount(mesh));
         QCOMPARE(static_cast<long>(mesh.vertices.size()) - faces * 3 / 2 + faces, 2L);
     }
 
@@ -152,7 +154,7 @@ private Q_SLOTS:
         }
         // 16 around, 12 from pole to pole: 11 rings of 16 and two poles.
         QCOMPARE(mesh.vertices.size(), 2u + 11u * 16u);
-        QCOMPARE(mesh.triangleCount(), 2u * 16u + 10u * 16u * 2u);
+        QCOMPARE(triangleCount(mesh), 2u * 16u + 10u * 16u * 2u);
     }
 
     // The smallest sphere is an octahedron: its vertices are known exactly.
@@ -163,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(mesh.vertices.size(), std::size(expected));
         for (std::size_t i = 0; i < std::size(expected); ++i)
             QCOMPARE_LE((mesh.vertices[i].position - expected[i]).length(), kEps);
-        QCOMPARE(mesh.triangleCount(), 8u);
+        QCOMPARE(triangleCount(mesh), 8u);
     }
 
     void sharedMeshesAreMadeOnce() {

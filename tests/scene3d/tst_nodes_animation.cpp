@@ -135,7 +135,7 @@ void TestNodesAnimation::worldTransformScalesRotatesTranslatesThenParent() {
     const QVector3D q = child->worldMatrix().map(QVector3D(1, 0, 0));
     QVERIFY((q - QVector3D(15, 2, 0)).length() < 1e-5f);
     QCOMPARE(parent.children3D().size(), std::size_t{1});
-    QCOMPARE(child->parent3D(), &parent);
+    QCOMPARE(child->parent(), &parent);
 
     QSignalSpy changes(&parent, &Object3D::sceneChanged);
     QSignalSpy childSignals(child, &Object3D::sceneChanged);

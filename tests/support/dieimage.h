@@ -16,6 +16,7 @@
 #include "die/viewsettings.h"
 #include "scene3d/camera.h"
 #include "scene3d/meshes.h"
+#include "tests/support/projection.h"
 
 namespace dieimage {
 
@@ -98,7 +99,7 @@ inline QPolygonF faceRegion(const Camera& camera, QSizeF size, qreal dpr, QVecto
     const QVector3D v = QVector3D::crossProduct(axis, u);
     QPolygonF polygon;
     for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        polygon << camera.project(centre + (u * a + v * b) * kFlatHalf, size).value() * dpr;
+        polygon << projectToView(camera, centre + (u * a + v * b) * kFlatHalf, size).value() * dpr;
     return polygon;
 }
 
