@@ -84,6 +84,8 @@ void ToneStream::play(const ToneClip& clip) {
     if (m_io && !m_feed.isActive()) {
         m_loop.delay(framesIn(tone::kStreamLeadIn));
         m_sinceTaken.start();
+        m_sinceFed.start();
+        m_toneQueued = false;
         feed();
         m_feed.start();
     }
@@ -143,6 +145,15 @@ void ToneStream::stopStream() {
 void ToneStream::feed() {
     if (!m_io)
         return;
+    // Qt 6.4 workaround: QPulseAudioSink's underflow callback only drains a stream whose source is
+    // at its end, which a pushed stream always is, and never reports the underrun, so the stream
+    // tells for itself: each feed leaves the buffer full, and a tone in it not topped up for longer
+    // than the buffer plays has run dry. This can go once Qt's sink reports UnderrunError when
+    // pushed (onSinkState), as later Qt versions do.
+    const qint64 sinceFedUs = m_sinceFed.nsecsElapsed() / 1000;
+    m_sinceFed.start();
+    if (m_toneQueued && sinceFedUs > toneFormat().durationForBytes(qint32(m_sink->bufferSize())))
+        Q_EMIT underrun();
     const qsizetype free = m_sink->bytesFree() / kToneFrameBytes * kToneFrameBytes;
     if (free <= 0) {
         if (m_sinceTaken.elapsed() > tone::kStallLimit.count()) {
@@ -162,6 +173,7 @@ void ToneStream::feed() {
         m_chunk.resize(free);
     const qint64 rendered = m_loop.render(m_chunk.data(), free);
     m_io->write(m_chunk.constData(), rendered);
+    m_toneQueued = !m_loop.silent();
     if (m_loop.takeFellSilent()) {
         // The faded-out tail is still in the sink's buffer and the server's; let it play out.
         const auto buffered = std::chrono::milliseconds(

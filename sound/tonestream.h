@@ -33,8 +33,10 @@ public:
     void post(ToneCommand command);
 
 Q_SIGNALS:
-    void underrun(); // the stream ran dry with a tone in it: a hole in the tone
-    void stalled();  // the server stopped taking a running stream; the next tone opens a new one
+    // The stream ran dry with a tone in it, a hole in the tone: it was not topped up for longer
+    // than its buffer lasts (feed()), or Qt's sink reported an underrun.
+    void underrun();
+    void stalled(); // the server stopped taking a running stream; the next tone opens a new one
 
 private:
     void takeCommand();
@@ -57,6 +59,8 @@ private:
     QTimer m_release;                   // stops the stream once its silence is all that plays
     QByteArray m_chunk;                 // feed()'s buffer, kept to spare an allocation a tick
     QElapsedTimer m_sinceTaken;         // since the server last took some of the stream
+    QElapsedTimer m_sinceFed;           // since feed() last ran while the stream runs
+    bool m_toneQueued = false;          // the last feed() left some of a tone in the buffer
     bool m_serverAnswered = false;      // Qt's engine is started only then (toneplayer.h)
     bool m_warnedNoServer = false;      // each warning once: every landing would repeat it
     bool m_warnedNoDevice = false;

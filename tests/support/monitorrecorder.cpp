@@ -3,6 +3,7 @@
 #include "sound/tone.h"
 
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -217,6 +218,50 @@ void endProcess(pid_t& pid) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr char kQtSinkCategory[] = "qt.multimedia.pulseaudio.output";
+std::atomic<int> underflowsSeen{0};
+std::atomic<int> sinkMessagesSeen{0};
+QtMessageHandler handlerBefore = nullptr;
+
+void countUnderflows(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg && context.category &&
+        std::strcmp(context.category, kQtSinkCategory) == 0) {
+        ++sinkMessagesSeen;
+        if (message == QLatin1String("Buffer underflow"))
+            ++underflowsSeen;
+        return;
+    }
+    if (handlerBefore)
+        handlerBefore(type, context, message);
+}
+
+} // namespace
+
+ServerUnderflows::ServerUnderflows() {
+    Q_ASSERT(!handlerBefore);
+    underflowsSeen = 0;
+    sinkMessagesSeen = 0;
+    handlerBefore = qInstallMessageHandler(countUnderflows);
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("%1.debug=true").arg(QLatin1String(kQtSinkCategory)));
+}
+
+ServerUnderflows::~ServerUnderflows() {
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(handlerBefore);
+    handlerBefore = nullptr;
+}
+
+int ServerUnderflows::count() const {
+    return underflowsSeen;
+}
+
+int ServerUnderflows::messages() const {
+    return sinkMessagesSeen;
+}
 
 MonitorRecorder::MonitorRecorder(QString sink) : m_sink(std::move(sink)) {}
 

@@ -13,11 +13,11 @@
 // samples leave the sink at its real-time pace, so that places every frame on the monotonic clock
 // (clockOfFrameZero). Neither process outlives the one that started it.
 //
-// The watch is the control a recorded hole is judged against. A machine can hold up a core, and
-// every thread on it, real-time ones too, for longer than any audio buffer lasts (a virtual
-// machine whose host takes its cores away does): then the player's
-// stream, or the server's graph, misses its turn and the recording has a hole the program did
-// not make. A hole where no core stalled is the program's.
+// The watch is the control a recorded hole is judged against. A machine can hold up its cores,
+// and every thread on them, real-time ones too (a virtual machine whose host takes its cores
+// away does): then the server's graph misses its turn and the recording has a hole the program
+// did not make. A hole where no core stalled, or where the player's stream ran dry, is the
+// program's (excusedHoles).
 
 #include "tests/support/toneanalysis.h"
 
@@ -33,9 +33,26 @@
 
 class MachineStallWatch;
 
+// Counts the underflows the sound server reports of this process's playback streams: libpulse
+// hands each to Qt's sink, which in Qt 6.4 only logs it (qt.multimedia.pulseaudio.output, "Buffer
+// underflow") when the stream is pushed. The server's own account of the program's stream running
+// dry, as against a hole in what the server played. While one lives, that category's debug
+// messages come here and go nowhere else; one at a time.
+class ServerUnderflows {
+public:
+    ServerUnderflows();
+    ~ServerUnderflows();
+    ServerUnderflows(const ServerUnderflows&) = delete;
+    ServerUnderflows& operator=(const ServerUnderflows&) = delete;
+
+    int count() const;
+    // Messages of Qt's sink seen at all: none after a tone played means the count is blind.
+    int messages() const;
+};
+
 class MonitorRecorder {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = toneanalysis::kRecordingRate;
     // A core held up this long or more counts as a stall of the machine: far beyond what a busy
     // but running machine keeps a woken thread waiting, and shorter than any hole that matters.
     static constexpr std::chrono::milliseconds kStallThreshold{20};
@@ -69,6 +86,15 @@ public:
     // by what a stall can cost after it: the player's buffer refilling and the server's cycle.
     // Valid after stop().
     QList<toneanalysis::SoundSpan> machineStalls() const { return m_stalls; }
+    // Where a hole in the recording is not the program's: where the machine stalled, provided the
+    // program's stream never ran dry meanwhile (`streamUnderflows`: ServerUnderflows, and
+    // TonePlayer::underrun). A stall holds the sound server's graph up too, and PipeWire then
+    // plays a cycle of silence with the program's samples still queued: the server reports no
+    // underflow of the stream, and a native PipeWire recorder (pw-record) hears the same hole.
+    // Valid after stop().
+    QList<toneanalysis::SoundSpan> excusedHoles(qsizetype streamUnderflows) const {
+        return streamUnderflows == 0 ? m_stalls : QList<toneanalysis::SoundSpan>{};
+    }
 
     // The server's default sink, from pactl; empty when no server answers.
     static QString defaultSink();

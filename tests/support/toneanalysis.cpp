@@ -1,5 +1,6 @@
 #include "tests/support/toneanalysis.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,36 @@ QList<SoundSpan> soundSpans(const QList<qint16>& samples, int threshold, qsizety
             spans.append({i, i + 1});
     }
     return spans;
+}
+
+QList<SoundSpan> joinedAcross(const QList<SoundSpan>& spans, const QList<SoundSpan>& excused) {
+    QList<SoundSpan> joined;
+    for (const SoundSpan& span : spans) {
+        const bool excusedGap =
+            !joined.isEmpty() &&
+            std::any_of(excused.begin(), excused.end(), [&](const SoundSpan& e) {
+                return e.begin <= joined.last().end && span.begin <= e.end;
+            });
+        if (excusedGap)
+            joined.last().end = span.end;
+        else
+            joined.append(span);
+    }
+    return joined;
+}
+
+bool overlaps(const QList<SoundSpan>& spans, qsizetype from, qsizetype to) {
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const SoundSpan& s) { return s.begin < to && from < s.end; });
+}
+
+QString describe(const QList<SoundSpan>& spans) {
+    QStringList parts;
+    for (const SoundSpan& s : spans)
+        parts << QStringLiteral("%1 ms at %2 ms")
+                     .arg(msOf(s.length()), 0, 'f', 1)
+                     .arg(msOf(s.begin), 0, 'f', 1);
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
 }
 
 QList<double> risingCrossings(const QList<qint16>& samples, qsizetype from, qsizetype to,
@@ -48,10 +79,14 @@ double crossingFrequency(const QList<double>& crossings, int rate) {
     return rate / *middle;
 }
 
-int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to) {
+int largestStep(const QList<qint16>& samples, qsizetype from, qsizetype to,
+                const QList<SoundSpan>& excused) {
     int largest = 0;
-    for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < std::min(to, samples.size()); ++i)
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < std::min(to, samples.size()); ++i) {
+        if (!excused.isEmpty() && overlaps(excused, i, i + 2))
+            continue;
         largest = std::max(largest, std::abs(int(samples[i + 1]) - int(samples[i])));
+    }
     return largest;
 }
 
