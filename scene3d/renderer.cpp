@@ -100,8 +100,11 @@ bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
         return fail(QStringLiteral("the OpenGL core functions could not be resolved"));
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
-        !program->addShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
+    // From Qt's program binary cache when a start before has linked the same sources with the
+    // same driver: Mesa's own shader cache still leaves the compile and link 4-5 ms of the first
+    // frame's path. A binary the driver refuses is compiled from the sources again.
+    if (!program->addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
         !program->link()) {
         return fail(QStringLiteral("the shaders do not build: ") + program->log());
     }
