@@ -69,7 +69,8 @@ public:
     std::size_t uploadedMeshCount() const { return m_meshes.size(); }
 
     // A mesh behind a flat face of a convex mesh above it in the tree is left out of the frame
-    // (see meshocclusion.h): drawn, none of its samples would pass the depth test. On by default;
+    // (see meshocclusion.h): drawn, none of its samples would pass the depth test, yet llvmpipe
+    // would transform and bin its triangles, a sixth to a third of a roll's CPU. On by default;
     // off draws every mesh, to compare the pictures.
     void setSkipsHiddenMeshes(bool skips) { m_skipsHidden = skips; }
     // Meshes drawn in the latest frame.
