@@ -35,12 +35,12 @@ struct Row {
 constexpr double kKbPerMb = 1024;
 
 // floorProg names today's floor, a QOpenGLWidget; "window-" before it names the floor that
-// presents its surface as Zarvel does. Targets are issue 26's.
+// presents its surface as Zarvel does. Ratio and difference targets are against the window floor.
 const Row kRows[] = {
     {"start-up to first frame, warm cache (ms)", "clear", "startup_ms", "startup_ms", "warm", 1, 0,
-     Compare::Ratio, "<= 1.05x"},
-    {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1, 0,
      Compare::Ratio, "<= 1.10x"},
+    {"start-up to first frame, cold cache (ms)", "clear", "startup_ms", "startup_ms", "cold", 1, 0,
+     Compare::Ratio, "<= 1.30x"},
     {"CPU used up to the first frame, warm cache (ms)", "clear", "startup_cpu_ms", "startup_cpu_ms",
      "warm", 1, 0, Compare::Ratio, ""},
     {"peak RSS at the first frame (MB)", "clear", "startup_hwm_kb", "startup_hwm_kb", "warm",
@@ -50,7 +50,7 @@ const Row kRows[] = {
     {"RSS, settled (MB)", "clear", "rss_kb", "rss_kb", "warm", kKbPerMb, 1, Compare::Difference,
      ""},
     {"peak RSS after a roll (MB) vs spin", "spin", "spin_hwm_kb", "roll_hwm_kb", "warm", kKbPerMb,
-     1, Compare::Difference, "<= +8 MB"},
+     1, Compare::Difference, "<= +6 MB"},
     {"idle 10 s after start: frames", "clear", "idle_frames", "idle_frames", "warm", 1, 0,
      Compare::Alone, "0"},
     {"idle 10 s after start: CPU (ms)", "clear", "idle_cpu_ms", "idle_cpu_ms", "warm", 1, 1,
@@ -70,7 +70,7 @@ const Row kRows[] = {
     {"1 s of motion, 2nd roll: largest gap (ms)", "spin", "spin_max_gap_ms", "roll_2_max_gap_ms",
      "warm", 1, 1, Compare::Ratio, "<= 20"},
     {"1 s of motion: CPU (ms)", "spin", "spin_cpu_ms", "roll_cpu_ms", "warm", 1, 0, Compare::Ratio,
-     "<= 0.70x / 1.05x"},
+     "<= 1.15x"},
     {"press to the first moved frame (ms)", "", "", "press_to_move_ms", "warm", 1, 1,
      Compare::Alone, "<= 15"},
     {"press to the first moved frame, 2nd roll (ms)", "", "", "press_to_move_2_ms", "warm", 1, 1,

@@ -7,13 +7,9 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLVertexArrayObject>
-#include <QVector2D>
 #include <QVector4D>
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
@@ -63,42 +59,6 @@ struct Renderer::GpuMesh {
     int indexCount = 0;
 };
 
-// The pixels a set of points in clip space can reach: the smallest rectangle holding them, one
-// pixel wider on each side for the rounding of positions; the whole viewport once a point lies
-// behind the eye, where projecting it says nothing.
-struct Renderer::Reach {
-    explicit Reach(QRect viewport) : viewport(viewport) {}
-
-    void add(const QVector4D& clip) {
-        if (unbounded)
-            return;
-        if (clip.w() <= 0) {
-            unbounded = true;
-            return;
-        }
-        const float x =
-            float(viewport.x()) + (clip.x() / clip.w() + 1) * 0.5f * float(viewport.width());
-        const float y =
-            float(viewport.y()) + (clip.y() / clip.w() + 1) * 0.5f * float(viewport.height());
-        low = {std::min(low.x(), x), std::min(low.y(), y)};
-        high = {std::max(high.x(), x), std::max(high.y(), y)};
-    }
-
-    QRect pixels() const {
-        if (unbounded)
-            return viewport;
-        if (low.x() > high.x())
-            return {};
-        return {QPoint(int(std::floor(low.x())) - 1, int(std::floor(low.y())) - 1),
-                QPoint(int(std::ceil(high.x())) + 1, int(std::ceil(high.y())) + 1)};
-    }
-
-    QRect viewport;
-    QVector2D low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    QVector2D high{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    bool unbounded = false;
-};
-
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
@@ -141,8 +101,11 @@ bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
         return fail(QStringLiteral("the OpenGL core functions could not be resolved"));
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
-        !program->addShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
+    // From Qt's program binary cache when a start before has linked the same sources with the
+    // same driver: Mesa's own shader cache still leaves the compile and link 4-5 ms of the first
+    // frame's path. A binary the driver refuses is compiled from the sources again.
+    if (!program->addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||
         !program->link()) {
         return fail(QStringLiteral("the shaders do not build: ") + program->log());
     }
@@ -194,42 +157,25 @@ void Renderer::render(Object3D* root, const Light* light, const Camera& camera,
     QOpenGLFramebufferObject* samples =
         root && m_samples > 0 ? multisampled(QSize(pixels.right() + 1, pixels.bottom() + 1))
                               : nullptr;
-    const float aspect =
-        static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
-    m_viewProjection = camera.projectionMatrix(aspect) * camera.viewMatrix();
-    QRect reach = pixels;
-    if (samples) {
-        Reach meshes(pixels);
-        reachTree(root, meshes);
-        reach = meshes.pixels() & pixels;
-        // Nothing is drawn outside the reach, and nothing there is resolved: its samples may
-        // keep an older frame's.
+    if (samples)
         samples->bind();
-        m_gl->glEnable(GL_SCISSOR_TEST);
-        m_gl->glScissor(reach.x(), reach.y(), reach.width(), reach.height());
-    } else {
-        // Also when the multisampled framebuffer could not be made: it unbound the target.
+    else // also when the multisampled framebuffer could not be made: it unbound the target
         m_gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
-    }
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (root)
-        drawScene(root, light, camera);
+        drawScene(root, light, camera, viewSize);
     if (!samples)
         return;
-
-    m_gl->glDisable(GL_SCISSOR_TEST);
-    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
-    m_gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (!reach.isEmpty()) {
-        // Qt names the surface's own framebuffer by a null object. The rectangle is in GL's
-        // window coordinates, as the reach; the blit leaves out what lies past the target.
-        QOpenGLFramebufferObject::blitFramebuffer(
-            targetObject, reach, samples, reach, GL_COLOR_BUFFER_BIT, GL_NEAREST, 0, 0,
-            QOpenGLFramebufferObject::RestoreFrameBufferBinding);
-    }
+    // Qt names the surface's own framebuffer by a null object. The rectangle is in GL's window
+    // coordinates; the blit leaves out what lies past the target.
+    QOpenGLFramebufferObject::blitFramebuffer(targetObject, pixels, samples, pixels,
+                                              GL_COLOR_BUFFER_BIT, GL_NEAREST, 0, 0,
+                                              QOpenGLFramebufferObject::RestoreFrameBufferBinding);
 }
 
-void Renderer::drawScene(Object3D* root, const Light* light, const Camera& camera) {
+void Renderer::drawScene(Object3D* root, const Light* light, const Camera& camera, QSize viewSize) {
+    const float aspect =
+        static_cast<float>(viewSize.width()) / static_cast<float>(viewSize.height());
     m_gl->glEnable(GL_DEPTH_TEST);
     m_gl->glDepthFunc(GL_LESS);
     // Meshes are closed and wound counter-clockwise seen from outside; the camera's turn into
@@ -238,7 +184,8 @@ void Renderer::drawScene(Object3D* root, const Light* light, const Camera& camer
     m_gl->glCullFace(GL_BACK);
 
     m_program->bind();
-    m_program->setUniformValue(m_uniforms.viewProjection, m_viewProjection);
+    m_program->setUniformValue(m_uniforms.viewProjection,
+                               camera.projectionMatrix(aspect) * camera.viewMatrix());
     m_program->setUniformValue(m_uniforms.eyePosition, camera.eyePosition());
     m_program->setUniformValue(m_uniforms.ambientLight, kAmbientLight);
     const bool lit = light && light->enabled();
@@ -252,18 +199,6 @@ void Renderer::drawScene(Object3D* root, const Light* light, const Camera& camer
     drawTree(root, nullptr);
     m_program->release();
     m_gl->glFrontFace(GL_CCW);
-}
-
-void Renderer::reachTree(Object3D* node, Reach& reach) {
-    if (const MeshNode* mesh = node->asMesh()) {
-        // A unit mesh lies inside its unit box (see mesh.h), and a box wholly in front of the eye
-        // projects inside the bounds of its projected corners.
-        const QMatrix4x4 toClip = m_viewProjection * mesh->meshMatrix();
-        for (const QVector3D& corner : unitBoxCorners())
-            reach.add(toClip * QVector4D(corner, 1));
-    }
-    for (Object3D* child : node->children3D())
-        reachTree(child, reach);
 }
 
 void Renderer::drawTree(Object3D* node, const MeshNode* occluder) {

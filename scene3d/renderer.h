@@ -52,14 +52,9 @@ public:
     // Clears colour to `background` and depth to the far plane, then draws every mesh below
     // `root` under `light` (unlit when it is null or disabled), into `target` (null: the
     // surface's own framebuffer) and the GL viewport set now. viewSize gives the aspect ratio.
-    // The viewport may reach past the target's edges: what falls outside is left out.
-    //
-    // With samples, the scene is drawn into a multisampled framebuffer of the renderer's own,
-    // held to the rectangle of pixels its meshes can reach (their boxes, projected), and only
-    // that rectangle is resolved into the bound framebuffer, which is cleared to `background`
-    // around it. Outside the rectangle a whole-frame resolve would give the background too, so
-    // the picture is the same, and what clearing and resolving cost follows the size of the
-    // scene on screen, not of the view.
+    // The viewport may reach past the target's edges: what falls outside is left out. With
+    // samples, the scene is drawn into a multisampled framebuffer of the renderer's own and
+    // resolved into the target.
     void render(Object3D* root, const Light* light, const Camera& camera, const QColor& background,
                 QSize viewSize, QOpenGLFramebufferObject* target = nullptr);
 
@@ -73,16 +68,15 @@ public:
     std::size_t uploadedMeshCount() const { return m_meshes.size(); }
 
     // A mesh behind a flat face of a convex mesh above it in the tree is left out of the frame
-    // (see meshocclusion.h): drawn, none of its samples would pass the depth test. On by default;
+    // (see meshocclusion.h): drawn, none of its samples would pass the depth test, yet llvmpipe
+    // would transform and bin its triangles, a sixth to a third of a roll's CPU. On by default;
     // off draws every mesh, to compare the pictures.
     void setSkipsHiddenMeshes(bool skips) { m_skipsHidden = skips; }
-    bool skipsHiddenMeshes() const { return m_skipsHidden; }
     // Meshes drawn in the latest frame.
     int meshesDrawn() const { return m_meshesDrawn; }
 
 private:
     struct GpuMesh;
-    struct Reach;
 
     GpuMesh& gpuMesh(const MeshNode& mesh);
     // The multisampled framebuffer at this size and m_samples, made or remade as needed; null if
@@ -93,9 +87,7 @@ private:
     void drawTree(Object3D* node, const MeshNode* occluder);
     void drawMesh(const MeshNode& mesh);
     // Draws every mesh below `root` into the bound framebuffer, cleared already.
-    void drawScene(Object3D* root, const Light* light, const Camera& camera);
-    // Widens `reach` by the screen rectangle of every mesh below `node`, drawn or hidden.
-    void reachTree(Object3D* node, Reach& reach);
+    void drawScene(Object3D* root, const Light* light, const Camera& camera, QSize viewSize);
 
     QOpenGLFunctions_3_3_Core* m_gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
@@ -105,7 +97,6 @@ private:
     int m_samples = 0;
     bool m_multisampleWarned = false;
     QVector3D m_eye;
-    QMatrix4x4 m_viewProjection;
     bool m_skipsHidden = true;
     int m_meshesDrawn = 0;
 
