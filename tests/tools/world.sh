@@ -24,6 +24,10 @@
 # them): they are safe to share, and a cold one costs every GUI test its first frames again.
 # Skips (77) when a server asked for is not installed. Exits with the command's status.
 #
+#   world.sh --missing SERVER...
+# prints the first program of those servers' that is not installed, and fails when none is
+# missing (tests/support/pulseserver.h asks this).
+#
 #   world.sh --serve-sound KIND STATE SINK SOCKET
 # serves the PulseAudio protocol at SOCKET, with the mono null sink SINK as the default, writes the
 # pid of the process serving SOCKET to STATE/pulse.pid once it answers, and runs until SIGTERM,
@@ -47,10 +51,10 @@ serve_sound() { # KIND STATE SINK SOCKET
   # Wakes for the trap at once: bash runs a trap only between commands.
   while :; do sleep 1 & wait $!; done
 }
-if [ "${1:-}" = --serve-sound ]; then
-  shift
-  serve_sound "$@"
-fi
+case ${1:-} in
+  --serve-sound) shift; serve_sound "$@" ;;
+  --missing) shift; zarvel_missing "$@"; exit ;;
+esac
 
 display=0 wm=0 a11y="" sound="" wayland=0 wayland_client=0 gnome=0
 while [ $# -gt 0 ]; do
