@@ -22,6 +22,7 @@
 # A desktop's own programs (openbox, GNOME Shell, a screen reader) get a private XDG_CACHE_HOME as
 # well, so each starts as a new user's; other sessions share the caches (Mesa's shader cache among
 # them): they are safe to share, and a cold one costs every GUI test its first frames again.
+# llvmpipe's thread count (LP_NUM_THREADS) is the CTest entry's (tests/CMakeLists.txt).
 # Skips (77) when a server asked for is not installed. Exits with the command's status.
 #
 #   world.sh --missing SERVER...
@@ -110,9 +111,6 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 # What the program ships is under test, not a setting of the machine that runs the suite.
 unset PULSE_SERVER DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP \
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON DBUS_SESSION_BUS_ADDRESS
-# llvmpipe starts a rendering thread per core in every GUI process; two are plenty for a 400x500
-# frame, and the rest only contend with the tests beside this one.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 
 fail() { echo "world.sh: $*" >&2; exit 1; }
 if ((display)); then
