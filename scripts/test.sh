@@ -77,12 +77,17 @@ for arg in "$@"; do
   first+=("$arg")
 done
 ((excluded)) || first+=(-LE '^heard$')
+# Each pass's whole output stays in Testing/Temporary, as LastTest-others.log and
+# LastTest-heard.log: the second would overwrite the first's LastTest.log.
+log=$build/Testing/Temporary/LastTest
 status=0
 if ((others)); then
   (cd "$build" && ctest --output-on-failure "${first[@]}") || status=$?
+  cp "$log.log" "$log-others.log" 2>/dev/null || true
 fi
 if ((heard)); then
   (cd "$build" && ctest --output-on-failure "$@" -L '^heard$' -j $((level < 4 ? level : 4))) ||
     status=$?
+  cp "$log.log" "$log-heard.log" 2>/dev/null || true
 fi
 exit $status
