@@ -173,10 +173,14 @@ void TestFrozenForm::frozenServerNeverStallsTheWindow() {
         if (judged(stall) > judged(worst))
             worst = stall;
     }
-    qInfo("frozen server, 3 landings: the UI thread stalled %.1f ms at the longest, %.1f ms of "
-          "them the machine's; %.1f ms at the longest not the machine's",
-          Ms(longest.end - longest.begin).count(), machine.within(longest).count(),
-          judged(worst).count());
+    if (uiStalls.empty())
+        qInfo("frozen server, 3 landings: the UI thread never waited over %lld ms for its turn",
+              static_cast<long long>((kTurn + kNoticed).count()));
+    else
+        qInfo("frozen server, 3 landings: the UI thread stalled %.1f ms at the longest, %.1f ms "
+              "of them the machine's; %.1f ms at the longest not the machine's",
+              Ms(longest.end - longest.begin).count(), machine.within(longest).count(),
+              judged(worst).count());
     longest = worst;
     QVERIFY2(judged(longest) < kStallLimit,
              qPrintable(QStringLiteral("stalled %1 ms, %2 ms of them the machine's")
