@@ -91,9 +91,18 @@ fi
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/zarvel-session.XXXXXX")
 test_pid=
+status=1
 finish() {
   [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null
   zarvel_stop_servers
+  # A failed test's servers say what they saw before their folder goes: a server that crashed
+  # under the test leaves nothing else behind.
+  if [ "$status" != 0 ] && [ "$status" != 77 ]; then
+    find "$state" -name '*.log' -size +0 -print0 2>/dev/null | while IFS= read -r -d '' log; do
+      echo "world.sh: the end of ${log#"$state"/}:" >&2
+      tail -n 20 "$log" >&2
+    done
+  fi
   rm -rf "$state"
 }
 trap finish EXIT
