@@ -2,34 +2,80 @@
 # Installs, with apt-get, whichever of the named package sets is missing. Fast when nothing is.
 #   scripts/deps.sh build      compiler, CMake, Ninja, Qt
 #   scripts/deps.sh runtime    what the program needs on a desktop
-#   scripts/deps.sh test       Xvfb, Weston, GNOME Shell, openbox, Orca, Mesa, PulseAudio,
-#                              PipeWire and the tools the tests drive them with; lintian, and
-#                              man-db, with which it checks the manual page
+#   scripts/deps.sh suite      what building the tests needs besides the program
 #   scripts/deps.sh bench      the X extensions' headers the benchmarks' probe is built with
+#   scripts/deps.sh test       every set below, what the whole suite runs
+# The suite's labels (tests/CMakeLists.txt) name the sets their tests need; a test labelled `unit`
+# needs nothing beyond build and suite:
+#   gui         Xvfb, Mesa and Qt's X11 plugin
+#   pulseaudio  PulseAudio and the clients the tests record and ask it with
+#   pipewire    PipeWire, WirePlumber and pipewire-pulse on a bus of their own
+#   wayland     Weston with XWayland, and Qt's Wayland plugin
+#   a11y        the accessibility bus on a session bus
+#   desktop     openbox, GNOME Shell, Orca and the tools the desktop tests drive them with
+#   package     what checks the Debian package: lintian, man-db, desktop-file-utils, appstream
+#   soak        gdb, with which the soak reads the program's heap
+#   static      clang-tidy
+#   scripts/deps.sh --labels LABEL...
+# installs the sets the labels name; a label that names no set needs no package.
 set -euo pipefail
 
 # libqt6svg6: Qt's SVG icon engine, with which zarvel_render_icons renders the window's icons.
 # libpulse-dev: the sound layer asks libpulse whether a server answers.
 build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libpulse-dev libgl-dev libqt6svg6)
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
+# The tests' X helper (tests/support/xdisplay.*) drives and reads a display through XTest.
+suite=(libx11-dev libxtst-dev)
 bench=(libxdamage-dev libxtst-dev)
-test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev libxtst-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
-  gnome-shell openbox orca python3-pyatspi gdb
-  lintian man-db)
+gui=("${runtime[@]}" xvfb)
+pulseaudio=(pulseaudio pulseaudio-utils)
+# pactl makes the sink; gdbus and the session bus come with dbus and libglib2.0-bin.
+pipewire=(pipewire pipewire-pulse wireplumber dbus pulseaudio-utils)
+wayland=("${runtime[@]}" weston xwayland qt6-wayland)
+a11y=(dbus at-spi2-core libglib2.0-bin)
+# xprop (x11-utils) sees openbox up; bc times GNOME Shell's start.
+desktop=("${runtime[@]}" openbox x11-utils gnome-shell dbus libglib2.0-bin bc orca python3-pyatspi xdotool)
+# dpkg-dev: dpkg-shlibdeps finds the package's library dependencies.
+package=(lintian man-db desktop-file-utils appstream dpkg-dev)
+soak=(gdb)
+static=(clang-tidy-14)
+labelled=(gui pulseaudio pipewire wayland a11y desktop package soak static)
 
 wanted=()
-for set in "$@"; do
-  case "$set" in
+# Adds the packages of the set named $1; fails when there is no such set.
+add_set() {
+  case "$1" in
     build) wanted+=("${build[@]}") ;;
     runtime) wanted+=("${runtime[@]}") ;;
-    test) wanted+=("${test[@]}") ;;
+    suite) wanted+=("${suite[@]}") ;;
     bench) wanted+=("${bench[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, runtime, test or bench)" >&2; exit 2 ;;
+    test)
+      local set
+      for set in suite "${labelled[@]}"; do add_set "$set"; done
+      ;;
+    gui | pulseaudio | pipewire | wayland | a11y | desktop | package | soak | static)
+      local -n packages=$1
+      wanted+=("${packages[@]}")
+      ;;
+    *) return 1 ;;
   esac
-done
+}
+
+if [ "${1:-}" = --labels ]; then
+  shift
+  for label in "$@"; do add_set "$label" || true; done
+else
+  for set in "$@"; do
+    add_set "$set" || {
+      echo "deps.sh: unknown package set '$set' (build, runtime, suite, bench, test, ${labelled[*]})" >&2
+      exit 2
+    }
+  done
+fi
 
 missing=()
 for pkg in "${wanted[@]}"; do
+  [[ " ${missing[*]} " == *" $pkg "* ]] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

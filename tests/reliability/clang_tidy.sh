@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Runs clang-tidy, configured by the checked-in .clang-tidy, over the program's own sources (app,
 # roll, die, sound, scene3d) as the build compiles them, and fails on any finding.
-#   clang_tidy.sh SOURCE_DIR BUILD_DIR
+#   clang_tidy.sh SOURCE_DIR BUILD_DIR JOBS
 # A source is checked again only when it, its compile command, any header of those folders or the
 # configuration changed since it last came out clean: the stamps live in the build folder.
 # Exits 77 (skipped) when clang-tidy is not installed.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
+jobs=$3
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 if [ -z "$tidy" ]; then
-  echo "clang-tidy is not installed (scripts/deps.sh test installs it)"
+  echo "clang-tidy is not installed (scripts/deps.sh static installs it)"
   exit 77
 fi
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build"; exit 1; }
@@ -48,7 +49,7 @@ check() {
 }
 export -f check
 
-results=$(printf '%s\0' "${sources[@]}" | xargs -0 -n1 -P"$(nproc)" bash -c 'check "$0"')
+results=$(printf '%s\0' "${sources[@]}" | xargs -0 -n1 -P"$jobs" bash -c 'check "$0"')
 clean=$(grep -c '^clean$' <<<"$results" || true)
 cached=$(grep -c '^cached$' <<<"$results" || true)
 findings=$(grep -c '^findings$' <<<"$results" || true)

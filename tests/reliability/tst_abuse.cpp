@@ -78,10 +78,7 @@ private:
 };
 
 void TestAbuse::initTestCase() {
-    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
-    m_server = std::make_unique<PulseServer>();
-    QString why;
-    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
+    ZARVEL_START_SOUND_SERVER_FOR_THIS_TEST(m_server);
 }
 
 void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
@@ -91,16 +88,26 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     const WindowParts& parts = fixture.parts();
     QSignalSpy playerUnderruns(parts.tonePlayer, &TonePlayer::underrun);
     QSignalSpy playerStalls(parts.tonePlayer, &TonePlayer::stalled);
+    QSignalSpy started(parts.roller, &DieRoller::rollStarted);
+    // A press that restarted the roll's animations would start the group again.
+    int animationStarts = 0;
+    connect(parts.rig.animation, &QAbstractAnimation::stateChanged, this,
+            [&](QAbstractAnimation::State state) {
+                animationStarts += state == QAbstractAnimation::Running;
+            });
     QWindow* handle = window.windowHandle();
     DieRoller& roller = *parts.roller;
 
     QElapsedTimer clock;
     struct Roll {
-        qint64 pressedMs = -1, landedMs = -1;
+        qint64 landedMs = -1;
         int value = 0;
         qint64 landedOnDriverMs = -1; // the driver starts with the roll: the roll's own time
     };
     std::vector<Roll> rolls;
+    // Each roll begins once the one before has landed.
+    connect(&roller, &DieRoller::rollStarted, this,
+            [&] { QVERIFY(rolls.empty() || rolls.back().landedMs >= 0); });
     // Connected after the window's own handler, so the tone has started when this runs.
     connect(&roller, &DieRoller::landed, this, [&](int face) {
         QVERIFY(!rolls.empty() && rolls.back().landedMs < 0);
@@ -128,13 +135,12 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
         const Click& click = kPattern[static_cast<std::size_t>(i) % kPattern.size()];
         const bool wasRolling = roller.isRolling();
         const int valueBefore = DieRollerSeam::face(roller);
-        const qint64 clickedMs = clock.elapsed(); // the press inside the click comes later
         QTest::mouseClick(handle, click.button, {}, click.at);
         const bool rolling = roller.isRolling();
         if (!wasRolling && rolling) {
             QVERIFY2(click.button == Qt::LeftButton && click.at == kPattern[0].at,
                      qPrintable(QStringLiteral("click %1 started a roll").arg(i)));
-            rolls.push_back({clickedMs, -1, DieRollerSeam::face(roller)});
+            rolls.push_back({-1, DieRollerSeam::face(roller)});
         } else {
             QCOMPARE(DieRollerSeam::face(roller), valueBefore);
         }
@@ -153,25 +159,26 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
     const QList<qint16> s = recorder.stop();
     const QList<SoundSpan> stalls = recorder.machineStalls();
 
-    // A full second per roll: the presses during one neither restarted nor shortened it.
+    // A full second per roll, one at a time: the presses during one neither restarted nor
+    // shortened it. How much longer a roll takes on the real clock is the machine's, not the
+    // program's: the bench measures it.
     QVERIFY2(rolls.size() >= 6, qPrintable(QString::number(rolls.size())));
+    QCOMPARE(started.size(), qsizetype(rolls.size()));
+    QCOMPARE(animationStarts, int(rolls.size()));
     // On the program's own clock, which every animation runs on, each roll lasts its full
-    // duration. That clock reads one interval ahead from its start (TickAnimationDriver::start),
-    // so on the real clock a roll may take that much less; a restarted roll takes a second more.
+    // duration.
     const qint64 rollMs = DieRoller::kRollDuration.count();
     for (const Roll& roll : rolls) {
         QVERIFY(roll.landedMs > 0);
         QVERIFY2(roll.landedOnDriverMs >= rollMs,
                  qPrintable(QStringLiteral("a roll ended %1 ms into its animations")
                                 .arg(roll.landedOnDriverMs)));
-        const qint64 took = roll.landedMs - roll.pressedMs;
-        QVERIFY2(took >= rollMs - TickAnimationDriver::kInterval.count() && took < rollMs + 600,
-                 qPrintable(QStringLiteral("a roll took %1 ms").arg(took)));
     }
 
-    // One tone per landing, in order, each the landed value's note for half a second. Landings
-    // are a second apart, so half a second of silence at least parts two tones; a shorter gap is
-    // a dropout of a busy machine inside one tone, and its length shows in the tone's.
+    // One tone per landing, in order, each the landed value's note for half a second, never two
+    // at once. Landings are a second apart, so half a second of silence at least parts two tones;
+    // a shorter gap is a dropout of a busy machine inside one tone, and its length shows in the
+    // tone's. When each starts after its landing is the machine's too (the bench's tone onset).
     QList<SoundSpan> tones;
     QStringList heard;
     for (const SoundSpan& span : soundSpans(s, 1000, kRate / 10)) {
@@ -213,10 +220,6 @@ void TestAbuse::clickStormRollsOnceAtATimeWithOneTonePerLanding() {
                                     .arg((from - tone.begin) * 1000 / kRate)
                                     .arg(expected)
                                     .arg(heard.join(u' '))));
-        }
-        if (t > 0) {
-            const double apart = 1000.0 * double(tone.begin - tones[t - 1].begin) / kRate;
-            QVERIFY2(apart > 950, qPrintable(QStringLiteral("tones %1 ms apart").arg(apart)));
         }
     }
     qsizetype pieces = 0;

@@ -44,10 +44,7 @@ private:
 };
 
 void TestToneFrozenServer::initTestCase() {
-    ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();
-    m_server = std::make_unique<PulseServer>();
-    QString why;
-    QVERIFY2(m_server->startForThisTest(&why), qPrintable(why));
+    ZARVEL_START_SOUND_SERVER_FOR_THIS_TEST(m_server);
 }
 
 void TestToneFrozenServer::frozenServerNeverBlocksTheCaller() {

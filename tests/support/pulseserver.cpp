@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 
@@ -23,29 +22,38 @@ QString PulseServer::kindName(Kind kind) {
     return kind == Kind::PipeWire ? QStringLiteral("PipeWire") : QStringLiteral("PulseAudio");
 }
 
+namespace {
+
+QString worldScript() {
+    return QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/world.sh");
+}
+
+QString kindOption(PulseServer::Kind kind) {
+    return kind == PulseServer::Kind::PipeWire ? QStringLiteral("pipewire")
+                                               : QStringLiteral("pulseaudio");
+}
+
+} // namespace
+
+// The session launcher knows which programs each server needs, as for every test's session.
 bool PulseServer::available(QString* why) {
-    const QStringList programs =
-        kindForThisTest() == Kind::PipeWire
-            ? QStringList{QStringLiteral("pipewire"), QStringLiteral("wireplumber"),
-                          QStringLiteral("pipewire-pulse"), QStringLiteral("dbus-daemon"),
-                          QStringLiteral("pactl")}
-            : QStringList{QStringLiteral("pulseaudio"), QStringLiteral("pactl")};
-    for (const QString& program : programs) {
-        if (QStandardPaths::findExecutable(program).isEmpty()) {
-            if (why)
-                *why = QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)")
-                           .arg(program);
-            return false;
-        }
-    }
-    return true;
+    const QString kind = kindOption(kindForThisTest());
+    QProcess world;
+    world.start(worldScript(), {QStringLiteral("--missing"), kind});
+    if (!world.waitForFinished(10000) || world.exitStatus() != QProcess::NormalExit)
+        qFatal("world.sh --missing %s did not answer", qPrintable(kind));
+    if (world.exitCode() != 0)
+        return true;
+    if (why)
+        *why = QStringLiteral("%1 is not installed (scripts/deps.sh %2 installs it)")
+                   .arg(QString::fromLocal8Bit(world.readAllStandardOutput().trimmed()), kind);
+    return false;
 }
 
 bool PulseServer::start(QString* why) {
     QDir().mkpath(QFileInfo(m_socket).absolutePath());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString kind = m_kind == Kind::PipeWire ? QStringLiteral("pipewire")
-                                                  : QStringLiteral("pulseaudio");
+    const QString kind = kindOption(m_kind);
     const QString state = m_state.filePath(kind);
     // The session launcher starts the server the way the suite's other tests get theirs, makes
     // the sink the default and says which process serves the socket; SIGTERM to it ends all it
@@ -55,7 +63,7 @@ bool PulseServer::start(QString* why) {
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(log);
-    m_process.start(QStringLiteral(ZARVEL_TEST_TOOLS_DIR "/world.sh"),
+    m_process.start(worldScript(),
                     {QStringLiteral("--serve-sound"), kind, state, QLatin1String(kSink), m_socket});
     if (!m_process.waitForStarted(5000)) {
         *why = QStringLiteral("cannot run world.sh --serve-sound: %1").arg(m_process.errorString());
@@ -129,17 +137,12 @@ void PulseServer::thaw() {
     }
 }
 
-bool PulseServer::startForThisTest(QString* why, Reach reach) {
-    if (reach == Reach::Desktop) {
-        const QString runtime = QFileInfo(QFileInfo(m_socket).absolutePath()).absolutePath();
-        const QString socket =
-            reachAsADesktopDoes(runtime, m_state.filePath(QStringLiteral("config")));
-        if (QFileInfo(socket).absoluteFilePath() != QFileInfo(m_socket).absoluteFilePath()) {
-            *why = QStringLiteral("%1 is not where a desktop's clients look").arg(m_socket);
-            return false;
-        }
-    } else {
-        qputenv("PULSE_SERVER", address().toLocal8Bit());
+bool PulseServer::startForThisTest(QString* why) {
+    const QString runtime = QFileInfo(QFileInfo(m_socket).absolutePath()).absolutePath();
+    const QString socket = reachAsADesktopDoes(runtime, m_state.filePath(QStringLiteral("config")));
+    if (QFileInfo(socket).absoluteFilePath() != QFileInfo(m_socket).absoluteFilePath()) {
+        *why = QStringLiteral("%1 is not where a desktop's clients look").arg(m_socket);
+        return false;
     }
     return start(why);
 }

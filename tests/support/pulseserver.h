@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class PulseServer {
 public:
     static constexpr const char* kSink = "zarvel_private";
@@ -31,15 +33,11 @@ public:
 
     // Starts the server and returns once it answers. False, with the reason, if it does not.
     bool start(QString* why);
-    // How the test's clients find the server.
-    enum class Reach {
-        Desktop, // as on a desktop session: no PULSE_SERVER, see reachAsADesktopDoes
-        Address, // PULSE_SERVER names the socket
-    };
-    // start, then points the test's environment at this server, for everything the test runs or
-    // starts from then on. Before Qt's audio engine is first used: it looks once. The socket must
-    // be where Desktop looks: that of the default constructor is.
-    bool startForThisTest(QString* why, Reach reach = Reach::Desktop);
+    // Points the test's environment at this server as a desktop session's is, with no
+    // PULSE_SERVER (reachAsADesktopDoes), for everything the test runs or starts from then on,
+    // then starts it. Before Qt's audio engine is first used: it looks once. The socket must be
+    // where a desktop's clients look: that of the default constructor is.
+    bool startForThisTest(QString* why);
     // Sets this process' environment the way a desktop session's is, for a server whose socket is
     // `runtimeDir`/pulse/native (which it returns): XDG_RUNTIME_DIR is `runtimeDir` (made, mode
     // 0700), PULSE_SERVER and PULSE_RUNTIME_PATH are unset, and XDG_CONFIG_HOME is `configDir`,
@@ -75,4 +73,15 @@ private:
         QString zarvelMissingServer;                                                               \
         if (!PulseServer::available(&zarvelMissingServer))                                         \
             QSKIP(qPrintable(zarvelMissingServer));                                                \
+    } while (false)
+
+// In initTestCase: makes `server` (a std::unique_ptr<PulseServer>) a server of this test's kind
+// and has everything the test runs from then on find it as a desktop's (startForThisTest); skips
+// the test when that kind is not installed, and fails it when the server does not start.
+#define ZARVEL_START_SOUND_SERVER_FOR_THIS_TEST(server)                                            \
+    do {                                                                                           \
+        ZARVEL_SKIP_UNLESS_SOUND_SERVER_INSTALLED();                                               \
+        (server) = std::make_unique<PulseServer>();                                                \
+        QString zarvelWhyNot;                                                                      \
+        QVERIFY2((server)->startForThisTest(&zarvelWhyNot), qPrintable(zarvelWhyNot));             \
     } while (false)

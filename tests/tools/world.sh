@@ -22,7 +22,12 @@
 # A desktop's own programs (openbox, GNOME Shell, a screen reader) get a private XDG_CACHE_HOME as
 # well, so each starts as a new user's; other sessions share the caches (Mesa's shader cache among
 # them): they are safe to share, and a cold one costs every GUI test its first frames again.
+# llvmpipe's thread count (LP_NUM_THREADS) is the CTest entry's (tests/CMakeLists.txt).
 # Skips (77) when a server asked for is not installed. Exits with the command's status.
+#
+#   world.sh --missing SERVER...
+# prints the first program of those servers' that is not installed, and fails when none is
+# missing (tests/support/pulseserver.h asks this).
 #
 #   world.sh --serve-sound KIND STATE SINK SOCKET
 # serves the PulseAudio protocol at SOCKET, with the mono null sink SINK as the default, writes the
@@ -47,10 +52,10 @@ serve_sound() { # KIND STATE SINK SOCKET
   # Wakes for the trap at once: bash runs a trap only between commands.
   while :; do sleep 1 & wait $!; done
 }
-if [ "${1:-}" = --serve-sound ]; then
-  shift
-  serve_sound "$@"
-fi
+case ${1:-} in
+  --serve-sound) shift; serve_sound "$@" ;;
+  --missing) shift; zarvel_missing "$@"; exit ;;
+esac
 
 display=0 wm=0 a11y="" sound="" wayland=0 wayland_client=0 gnome=0
 while [ $# -gt 0 ]; do
@@ -86,9 +91,18 @@ fi
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/zarvel-session.XXXXXX")
 test_pid=
+status=1
 finish() {
   [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null
   zarvel_stop_servers
+  # A failed test's servers say what they saw before their folder goes: a server that crashed
+  # under the test leaves nothing else behind.
+  if [ "$status" != 0 ] && [ "$status" != 77 ]; then
+    find "$state" -name '*.log' -size +0 -print0 2>/dev/null | while IFS= read -r -d '' log; do
+      echo "world.sh: the end of ${log#"$state"/}:" >&2
+      tail -n 20 "$log" >&2
+    done
+  fi
   rm -rf "$state"
 }
 trap finish EXIT
@@ -106,9 +120,6 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 # What the program ships is under test, not a setting of the machine that runs the suite.
 unset PULSE_SERVER DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP \
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON DBUS_SESSION_BUS_ADDRESS
-# llvmpipe starts a rendering thread per core in every GUI process; two are plenty for a 400x500
-# frame, and the rest only contend with the tests beside this one.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 
 fail() { echo "world.sh: $*" >&2; exit 1; }
 if ((display)); then
