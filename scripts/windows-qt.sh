@@ -74,7 +74,10 @@ grep -q 'QStringLiteral("Mfplat")' "$qtmultimedia/src/multimedia/windows/qwindow
 #  - network and concurrent stay: Qt Multimedia needs both.
 #  - dbus, sql, printsupport, xml, vulkan: unused modules and back ends.
 #  - direct2d: the second Windows platform plugin (7 % of the build); Zarvel loads qwindows.
-#  - freetype, jpeg, gif: Windows draws text with its own font engines; Zarvel reads no images.
+#    With it goes directwrite3: Qt 6.4's QtGui builds its DirectWrite font database only with
+#    Direct2D (src/gui/CMakeLists.txt), while qwindows links to it whenever DirectWrite 3 is on.
+#    qwindows then uses the GDI font database, its default in Qt 6.4 anyway.
+#  - freetype, jpeg, gif: Windows draws text with GDI; Zarvel reads no images but its own PNGs.
 #  - opengl=desktop: Zarvel's view is OpenGL 3.3 core, which ANGLE or GLES cannot give.
 cmake -S "$qtbase" -B "$work/build-qtbase" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -90,18 +93,24 @@ cmake -S "$qtbase" -B "$work/build-qtbase" -G Ninja \
   -DFEATURE_network=ON -DFEATURE_concurrent=ON \
   -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
   -DFEATURE_vulkan=OFF \
-  -DFEATURE_direct2d=OFF \
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
   >"$work/qtbase-configure.log" 2>&1 || { tail -40 "$work/qtbase-configure.log" >&2; exit 1; }
 cmake --build "$work/build-qtbase" -j "$jobs" >"$work/qtbase-build.log" 2>&1 ||
   { grep -B2 -A20 -m1 'FAILED' "$work/qtbase-build.log" >&2 || tail -40 "$work/qtbase-build.log" >&2; exit 1; }
 cmake --install "$work/build-qtbase" >/dev/null
 
-# qtmultimedia against it, with the Media Foundation and WASAPI back end only (no FFmpeg).
+# qtmultimedia against it, with the Media Foundation and WASAPI back end only (no FFmpeg), and no
+# spatial audio module, which Zarvel does not use.
 # FindWMF asks for the import libraries by Windows' capitalised names, which MinGW spells in
 # lower case, so they are named here; the sources include some Windows headers the same way,
-# which a folder of lower-case links answers. Qt Multimedia asks for ShaderTools only for its
-# qsb tool, which the host's qt6-shadertools-dev gives.
+# which a folder of lower-case links answers. Qt Multimedia asks for the ShaderTools module only
+# for its qsb tool and the macro that runs it, both in the host's ShaderToolsTools package
+# (qt6-shadertools-dev): asked for by that name, the host's serve, and no Windows ShaderTools
+# need be built.
+sed -i 's/^find_package(Qt6 COMPONENTS ShaderTools)$/find_package(Qt6 COMPONENTS ShaderToolsTools)/' \
+  "$qtmultimedia/src/multimedia/CMakeLists.txt"
+grep -q 'COMPONENTS ShaderToolsTools' "$qtmultimedia/src/multimedia/CMakeLists.txt"
 mingw=/usr/x86_64-w64-mingw32
 cased=$work/cased-includes
 mkdir -p "$cased"
@@ -116,7 +125,7 @@ done
 "$prefix/bin/qt-cmake" -S "$qtmultimedia" -B "$work/build-qtmultimedia" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-  -DFEATURE_ffmpeg=OFF \
+  -DFEATURE_ffmpeg=OFF -DFEATURE_spatialaudio=OFF \
   -DCMAKE_CXX_FLAGS="-I$cased" \
   "${wmf[@]}" \
   -DQt6ShaderToolsTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6ShaderToolsTools \
