@@ -11,7 +11,7 @@ scripts/deps.sh build runtime test
 build=${ZARVEL_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON >/dev/null
 cmake --build "$build"
-scripts/windows.sh "$build" "$@" # the Windows build and its Wine prefix, when windows tests run
+scripts/windows.sh "$build-windows" "$build" "$@" # the Windows build, when windows tests run
 
 # Private state, so neither Qt nor Mesa writes into the user's runtime or cache folders. Each test
 # then runs in a session of its own with its own servers, so tests run side by side, one per core

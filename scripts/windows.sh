@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Builds Zarvel for Windows x86_64 beside a Linux build, for the suite's tests under Wine:
-#   scripts/windows.sh LINUX_BUILD [CTEST ARGS...]
-# With CTest arguments, does nothing unless they select a test labelled windows in LINUX_BUILD
-# (scripts/test.sh passes its own). Otherwise: the Windows Qt (scripts/windows-qt.sh, cached
-# outside the checkout), the cross-build into LINUX_BUILD-windows (Release, as shipped, every
-# program in its bin/ with the DLLs and Qt plugins they load), and the Wine prefix the tests
-# start from, made once there: wineboot takes many seconds, a copy of its result a fraction of one.
+# Builds Zarvel for Windows x86_64:
+#   scripts/windows.sh DIR                             the build, its installer and zip, in DIR
+#   scripts/windows.sh DIR LINUX_BUILD [CTEST ARGS...] the same for the suite, only if the CTest
+#                                                      arguments select a test labelled windows
+#                                                      in LINUX_BUILD (scripts/test.sh)
+# First the Windows Qt (scripts/windows-qt.sh, cached outside the checkout), then the cross-build
+# (Release, as shipped; every program in DIR/bin with the DLLs and Qt plugins they load), the
+# packages, and the Wine prefix the tests start from, made once in DIR: wineboot takes seconds,
+# a copy of its result a fraction of one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-linux=$(cd "${1:?usage: scripts/windows.sh LINUX_BUILD [CTEST ARGS...]}" && pwd)
+usage="usage: scripts/windows.sh DIR [LINUX_BUILD [CTEST ARGS...]]"
+cross=$(realpath -m "${1:?$usage}")
 shift
-cross=$linux-windows
-
 if [ $# -gt 0 ]; then
+  linux=$(realpath "$1")
+  shift
   selected=$(cd "$linux" && ctest -N --show-only=json-v1 "$@" | python3 -c '
 import json, sys
 tests = json.load(sys.stdin)["tests"]
@@ -21,6 +22,8 @@ labels = [p["value"] for t in tests for p in t.get("properties", []) if p["name"
 print(sum("windows" in l for l in labels))')
   [ "$selected" -gt 0 ] || exit 0
 fi
+cd "$(dirname "$0")/.."
+root=$PWD
 
 scripts/deps.sh windows
 scripts/windows-qt.sh
@@ -32,6 +35,7 @@ cmake -S . -B "$cross" -G Ninja \
   -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_PREFIX_PATH="$qt" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   >"$cross.configure.log" 2>&1 || { cat "$cross.configure.log" >&2; exit 1; }
+rm "$cross.configure.log"
 cmake --build "$cross" -j "${ZARVEL_JOBS:-$(nproc)}"
 cmake --build "$cross" --target zarvel_windows_packages
 
