@@ -20,8 +20,7 @@ namespace {
 // The sizes window managers, task bars and switchers ask for, up to a scale factor of 2.
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-template <typename T>
-void append(QByteArray& bytes, T value) {
+template <typename T> void append(QByteArray& bytes, T value) {
     const T little = qToLittleEndian(value);
     bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
 }

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void windowAndToolbar();
     void rollSoundsOneNoteAndCloseEnds();
     void soundOffRollsSilently();
+    void withoutSoundServerRollsAndCloses();
 
 private:
     // Clicks the die and records until the tone has ended, or for `limit`: the recording and the
@@ -169,7 +170,6 @@ void TestWineProgram::initTestCase() {
     if (const QString missing = missingDriverTool(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     m_sink = MonitorRecorder::defaultSink();
-    QVERIFY2(!m_sink.isEmpty(), "no PulseAudio server answers in the session");
 }
 
 void TestWineProgram::init() {
@@ -185,6 +185,8 @@ void TestWineProgram::cleanup() {
 
 QList<qint16> TestWineProgram::rollAndRecord(qsizetype* clickFrame,
                                              std::chrono::milliseconds limit) {
+    if (m_sink.isEmpty())
+        qFatal("no PulseAudio server answers in the session");
     m_recorder = std::make_unique<MonitorRecorder>(m_sink);
     QString why;
     if (!m_recorder->start(&why))
@@ -249,6 +251,24 @@ void TestWineProgram::soundOffRollsSilently() {
     m_zarvel->click(kSoundBox.center());
     s = rollAndRecord(&clickFrame, 4s);
     verifyOneNote(s, clickFrame);
+    m_zarvel->click(ZarvelProcess::kCloseButton);
+    QCOMPARE(m_zarvel->exitCode(20s), 0);
+}
+
+// With no sound server Wine has no output device, as a Windows machine without one: the rolls go
+// on in silence, with no dialog, until CLOSE ends the program with 0.
+void TestWineProgram::withoutSoundServerRollsAndCloses() {
+    if (!m_sink.isEmpty())
+        QSKIP("a sound server answers in this session");
+    for (int roll = 0; roll < 2; ++roll) {
+        m_zarvel->click(ZarvelProcess::kDieCentre);
+        // A landing, when the tone would start, and the tone's length after it.
+        const auto rollAndTone = DieRoller::kRollDuration + tone::kLength + 500ms;
+        QTest::qWait(int(std::chrono::milliseconds(rollAndTone).count()));
+    }
+    // A dialog of Qt's takes the application's name as its title.
+    QVERIFY(x11::Connection().windowsTitled("zarvel").empty());
+    QCOMPARE(x11::Connection().windowsTitled("Zarvel").size(), std::size_t(1));
     m_zarvel->click(ZarvelProcess::kCloseButton);
     QCOMPARE(m_zarvel->exitCode(20s), 0);
 }
