@@ -15,9 +15,10 @@ build=(g++ cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev l
 runtime=(libgl1-mesa-dri qt6-qpa-plugins)
 bench=(libxdamage-dev libxtst-dev)
 # qt6-shadertools-dev: the host's qsb, which Qt Multimedia's build runs. dpkg-dev and xz-utils
-# unpack Debian's sources. gstreamer1.0-plugins-base: Wine's audio resampler.
+# unpack Debian's sources. gstreamer1.0-plugins-base: Wine's audio resampler. unzip: the test of
+# the portable zip; python3: scripts/windows.sh reads CTest's list of the tests selected.
 windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils qt6-base-dev qt6-shadertools-dev cmake ninja-build
-  wine wine64 gstreamer1.0-plugins-base nsis zip unzip)
+  wine wine64 gstreamer1.0-plugins-base nsis zip unzip python3)
 test=(xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber weston xwayland qt6-wayland libx11-dev libxtst-dev x11-utils xdotool desktop-file-utils appstream dpkg-dev dbus at-spi2-core clang-tidy-14
   gnome-shell openbox orca python3-pyatspi gdb
   lintian man-db)
