@@ -1,6 +1,7 @@
 #pragma once
 // How Zarvel meets the desktop session it is started in: which window system it asks Qt for, and
-// whether screen readers can find it.
+// whether screen readers can find it. What follows is Linux's (desktopsession_linux.cpp); on
+// Windows both are nothing to do (desktopsession_windows.cpp).
 
 namespace desktopsession {
 

@@ -16,6 +16,7 @@
 #   package     what checks the Debian package: lintian, man-db, desktop-file-utils, appstream
 #   soak        gdb, with which the soak reads the program's heap
 #   static      clang-tidy
+#   windows     MinGW-w64, what building Debian's Qt sources needs, Wine, NSIS and zip
 #   scripts/deps.sh --labels LABEL...
 # installs the sets the labels name; a label that names no set needs no package.
 set -euo pipefail
@@ -39,7 +40,12 @@ desktop=("${runtime[@]}" openbox x11-utils gnome-shell dbus libglib2.0-bin bc or
 package=(lintian man-db desktop-file-utils appstream dpkg-dev)
 soak=(gdb)
 static=(clang-tidy-14)
-labelled=(gui pulseaudio pipewire wayland a11y desktop package soak static)
+# qt6-shadertools-dev: the host's qsb, which Qt Multimedia's build runs. dpkg-dev and xz-utils
+# unpack Debian's sources. gstreamer1.0-plugins-base: Wine's audio resampler. unzip: the test of
+# the portable zip.
+windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils qt6-base-dev qt6-shadertools-dev cmake ninja-build
+  wine wine64 gstreamer1.0-plugins-base nsis zip unzip)
+labelled=(gui pulseaudio pipewire wayland a11y desktop package soak static windows)
 
 wanted=()
 # Adds the packages of the set named $1; fails when there is no such set.
@@ -53,7 +59,7 @@ add_set() {
       local set
       for set in suite "${labelled[@]}"; do add_set "$set"; done
       ;;
-    gui | pulseaudio | pipewire | wayland | a11y | desktop | package | soak | static)
+    gui | pulseaudio | pipewire | wayland | a11y | desktop | package | soak | static | windows)
       local -n packages=$1
       wanted+=("${packages[@]}")
       ;;

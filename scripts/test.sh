@@ -35,8 +35,9 @@ if ((everything)); then
 elif [ ${#targets[@]} -gt 0 ]; then
   cmake --build "$build" --target "${targets[@]}"
 fi
-if grep -qx windows <<<"$labels" && [ -x scripts/windows.sh ]; then
-  scripts/windows.sh
+# The Windows build the windows tests run under Wine, beside this one (tests/windows).
+if grep -qx windows <<<"$labels"; then
+  scripts/windows.sh "$build-windows"
 fi
 
 # Private state, so neither Qt nor Mesa writes into the user's runtime or cache folders. Each test
