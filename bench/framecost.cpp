@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds kTick{10};
+// How long a tick waits for its frame before it counts it as lost; frames come within milliseconds.
+constexpr std::chrono::milliseconds kLostFrame{1000};
 
 double cpuMs(clockid_t clock) {
     timespec ts{};
@@ -82,14 +86,23 @@ int main(int argc, char* argv[]) {
     const quint64 frames0 = ViewSeam::diagnostics(*view).framesDrawn;
     double process = 0, gui = 0;
     long long meshes = 0;
+    int lostFrames = 0;
     for (int r = 0; r < rolls; ++r) {
         roller.roll();
         while (roller.isRolling()) {
             const double p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), g0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             clock.advanceBy(kTick);
             // The frame the tick asked for, at the view's next update request, and what follows.
-            while (ViewSeam::framePending(*view))
+            // Under Wine 8 the event loop can sleep through the update request's timer when nothing
+            // else is due, which the program's own 10 ms tick never lets happen: a wake-up at the
+            // tick stands in for it, and a frame that still has not come is counted as lost.
+            QDeadlineTimer deadline(kLostFrame);
+            QTimer wake;
+            wake.start(kTick);
+            while (ViewSeam::framePending(*view) && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (ViewSeam::framePending(*view))
+                ++lostFrames;
             QCoreApplication::processEvents();
             process += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0;
             gui += cpuMs(CLOCK_THREAD_CPUTIME_ID) - g0;
@@ -106,8 +119,8 @@ int main(int argc, char* argv[]) {
     const auto frames = double(ViewSeam::diagnostics(*view).framesDrawn - frames0);
     std::fprintf(stderr,
                  "frames=%.0f meshes_per_frame=%.1f process_cpu_per_frame_ms=%.3f "
-                 "gui_cpu_per_frame_ms=%.3f\n",
-                 frames, double(meshes) / frames, process / frames, gui / frames);
+                 "gui_cpu_per_frame_ms=%.3f lost_frames=%d\n",
+                 frames, double(meshes) / frames, process / frames, gui / frames, lostFrames);
     clock.uninstall();
     return 0;
 }

@@ -28,7 +28,7 @@ for seed in 1 7 4242; do
     diff "$work/linux-$seed" "$work/windows-$seed" | head -20
     status=1
   else
-    echo "seed $seed: $frames frames, the same in both builds"
+    echo "seed $seed: $frames frames, the same in both builds; under Wine: $(tail -n 1 "$work/windows-$seed.err")"
   fi
 done
 exit $status

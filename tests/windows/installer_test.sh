@@ -17,8 +17,13 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvel'
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Every file and folder on the drive but the temporary folders, which Wine and the uninstaller
-# (it runs from a copy there) use for themselves.
-files() { (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print | sort); }
+# (it runs from a copy there) use for themselves, and the user's cache folder, where Qt keeps the
+# compiled shader programs of every Qt program the user runs (as Mesa does on Linux): the program
+# writes there when it runs, and an uninstaller must not take a cache other programs share.
+files() {
+  (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune \
+    -o -path './users/*/AppData/Local/cache' -prune -o -print | sort)
+}
 uninstall_entry() { "$wine" --in-place "$prefix" reg query "$key" 2>/dev/null | tr -d '\r'; }
 has_uninstall_entry() { "$wine" --in-place "$prefix" reg query "$key" >/dev/null 2>&1; }
 
