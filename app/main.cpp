@@ -46,9 +46,16 @@ int run(int argc, char* argv[]) {
     messages::installRuntimeHandler();
     if (!commandline::accept())
         return EXIT_FAILURE;
+    // The driver loads on a thread of its own while the window is made; the verdict is still
+    // waited for before anything is shown.
+    Viewport3D::startProbingOpenGL();
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
     QApplication::setDesktopFileName(QStringLiteral(ZARVEL_APP_ID));
     QApplication::setWindowIcon(windowIcon());
+
+    TickAnimationDriver animationClock;
+    animationClock.install();
+    MainWindow window;
 
     QString whyNot;
     const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
@@ -58,10 +65,6 @@ int run(int argc, char* argv[]) {
         std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
         return EXIT_FAILURE;
     }
-
-    TickAnimationDriver animationClock;
-    animationClock.install();
-    MainWindow window;
     window.show();
     return QApplication::exec();
 }

@@ -7,6 +7,8 @@
 #include <QPlatformSurfaceEvent>
 #include <QThread>
 
+#include <future>
+
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
 #include "scene3d/logging.h"
@@ -72,13 +74,18 @@ std::unique_ptr<QOpenGLContext> takeProbedContext(const QSurfaceFormat& format) 
     return context;
 }
 
-} // namespace
+// The verdict and, when the driver meets the format, its context, made on the thread that
+// probes and moved to the application's.
+struct ProbeResult {
+    QString whyNot;
+    std::unique_ptr<QOpenGLContext> context;
+};
 
-bool ViewWindow::probeOpenGL(QString* whyNot) {
-    const auto fail = [whyNot](const QString& why) {
-        if (whyNot)
-            *whyNot = why;
-        return false;
+ProbeResult probe() {
+    ProbeResult result;
+    const auto fail = [&result](const QString& why) {
+        result.whyNot = why;
+        return std::move(result);
     };
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(Renderer::requiredFormat());
@@ -99,9 +106,34 @@ bool ViewWindow::probeOpenGL(QString* whyNot) {
         return fail(QStringLiteral("%1 (driver: %2)")
                         .arg(unmet, QString::fromLatin1(renderer ? renderer : "unknown")));
     }
+    QThread* application = QCoreApplication::instance()->thread();
+    if (context->thread() != application) {
+        context->shareGroup()->moveToThread(application);
+        context->moveToThread(application);
+    }
+    result.context = std::move(context);
+    return result;
+}
+
+std::future<ProbeResult> g_startedProbe;
+
+} // namespace
+
+void ViewWindow::startProbingOpenGL() {
+    if (!g_startedProbe.valid())
+        g_startedProbe = std::async(std::launch::async, probe);
+}
+
+bool ViewWindow::probeOpenGL(QString* whyNot) {
+    ProbeResult result = g_startedProbe.valid() ? g_startedProbe.get() : probe();
+    if (!result.context) {
+        if (whyNot)
+            *whyNot = result.whyNot;
+        return false;
+    }
     delete g_probedContext.data();
-    context->setParent(QCoreApplication::instance());
-    g_probedContext = context.release();
+    result.context->setParent(QCoreApplication::instance());
+    g_probedContext = result.context.release();
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // not, *whyNot says what the driver gave instead. A context that meets it is kept for the
     // first window of that format to draw with. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
+    // Starts the probe on a thread of its own, so that the driver loads while the caller goes on;
+    // probeOpenGL() then waits for it and answers.
+    static void startProbingOpenGL();
 
 public Q_SLOTS:
     void renderLater();
