@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QLayout>
 #include <QPixmap>
 #include <QIcon>
 
@@ -56,6 +57,9 @@ int run(int argc, char* argv[]) {
     TickAnimationDriver animationClock;
     animationClock.install();
     MainWindow window;
+    // Laid out while the driver loads: the style and the toolbar's fonts are loaded now, not
+    // between showing the window and its first frame.
+    window.layout()->activate();
 
     QString whyNot;
     const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
