@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QLayout>
 #include <QPixmap>
 #include <QIcon>
 
@@ -46,9 +47,19 @@ int run(int argc, char* argv[]) {
     messages::installRuntimeHandler();
     if (!commandline::accept())
         return EXIT_FAILURE;
+    // The driver loads on a thread of its own while the window is made; the verdict is still
+    // waited for before anything is shown.
+    Viewport3D::startProbingOpenGL();
     // Ties the window to its launcher, so a desktop shows the launcher's name and icon for it.
     QApplication::setDesktopFileName(QStringLiteral(ZARVEL_APP_ID));
     QApplication::setWindowIcon(windowIcon());
+
+    TickAnimationDriver animationClock;
+    animationClock.install();
+    MainWindow window;
+    // Laid out while the driver loads: the style and the toolbar's fonts are loaded now, not
+    // between showing the window and its first frame.
+    window.layout()->activate();
 
     QString whyNot;
     const bool haveOpenGL = Viewport3D::probeOpenGL(&whyNot);
@@ -58,10 +69,6 @@ int run(int argc, char* argv[]) {
         std::fprintf(stderr, "zarvel: %s\n", qPrintable(whyNot));
         return EXIT_FAILURE;
     }
-
-    TickAnimationDriver animationClock;
-    animationClock.install();
-    MainWindow window;
     window.show();
     return QApplication::exec();
 }

@@ -2,28 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <string>
+#include <time.h>
 
 namespace probe {
 
 double cpuMs(pid_t pid) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(dir.c_str());
-    if (!d)
+    // The process's CPU clock counts the threads that have ended too, which a sum over
+    // /proc/PID/task leaves out.
+    clockid_t clock{};
+    timespec ts{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0)
         return 0;
-    double total = 0;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream f(dir + "/" + e->d_name + "/schedstat");
-        unsigned long long ns = 0;
-        if (f >> ns)
-            total += double(ns) / 1e6;
-    }
-    closedir(d);
-    return total;
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 long statusKb(pid_t pid, const char* key) {

@@ -5,8 +5,9 @@
 
 namespace probe {
 
-// CPU time of every live thread of `pid`, in ms, to the nanosecond the scheduler keeps (the
-// utime/stime of /proc/PID/stat count only whole 10 ms ticks, too coarse for an idle budget).
+// CPU time of `pid`, every thread it has run, the ended ones too, in ms, to the nanosecond the
+// scheduler keeps (the utime/stime of /proc/PID/stat count only whole 10 ms ticks, too coarse
+// for an idle budget).
 double cpuMs(pid_t pid);
 
 // A kB field of /proc/PID/status, VmHWM or VmRSS; -1 if the process or the field is gone.

@@ -52,6 +52,8 @@ void Viewport3D::setSampleCount(int samples) { m_window->setSampleCount(samples)
 
 bool Viewport3D::probeOpenGL(QString* whyNot) { return ViewWindow::probeOpenGL(whyNot); }
 
+void Viewport3D::startProbingOpenGL() { ViewWindow::startProbingOpenGL(); }
+
 std::optional<PickHit> Viewport3D::pickAt(QPointF widgetPos) const {
     return pick(m_root, m_camera->rayThrough(widgetPos, QSizeF(size())));
 }

@@ -63,8 +63,9 @@ public:
     // Samples per pixel the scene is drawn with (see Renderer::render); from the next frame on.
     void setSampleCount(int samples);
 
-    // See ViewWindow::probeOpenGL.
+    // See ViewWindow::probeOpenGL and startProbingOpenGL.
     static bool probeOpenGL(QString* whyNot = nullptr);
+    static void startProbingOpenGL();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,9 +1,13 @@
 #include "scene3d/viewwindow.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
+#include <QThread>
+
+#include <future>
 
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
@@ -53,31 +57,83 @@ void ViewWindow::setPictureSize(QSize size) {
     renderLater();
 }
 
-bool ViewWindow::probeOpenGL(QString* whyNot) {
-    const auto fail = [whyNot](const QString& why) {
-        if (whyNot)
-            *whyNot = why;
-        return false;
+namespace {
+
+// The probe's context, until the first window of its format on its thread takes it: on llvmpipe
+// making a second would cost the first frame 2 ms. The application deletes it if none does.
+QPointer<QOpenGLContext> g_probedContext;
+
+std::unique_ptr<QOpenGLContext> takeProbedContext(const QSurfaceFormat& format) {
+    std::unique_ptr<QOpenGLContext> context;
+    if (g_probedContext && format == Renderer::requiredFormat() &&
+        g_probedContext->thread() == QThread::currentThread()) {
+        context.reset(g_probedContext.data());
+        context->setParent(nullptr);
+        g_probedContext.clear();
+    }
+    return context;
+}
+
+// The verdict and, when the driver meets the format, its context, made on the thread that
+// probes and moved to the application's.
+struct ProbeResult {
+    QString whyNot;
+    std::unique_ptr<QOpenGLContext> context;
+};
+
+ProbeResult probe() {
+    ProbeResult result;
+    const auto fail = [&result](const QString& why) {
+        result.whyNot = why;
+        return std::move(result);
     };
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(Renderer::requiredFormat());
+    if (!context->create())
+        return fail(QStringLiteral("no OpenGL context could be created"));
     // The samples belong to the renderer's framebuffer object, not to any context or surface: a
     // multisampled offscreen surface would make llvmpipe set up a pbuffer nobody draws into.
-    QOpenGLContext context;
-    context.setFormat(Renderer::requiredFormat());
-    if (!context.create())
-        return fail(QStringLiteral("no OpenGL context could be created"));
     QOffscreenSurface surface;
-    surface.setFormat(context.format());
+    surface.setFormat(context->format());
     surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface))
+    if (!surface.isValid() || !context->makeCurrent(&surface))
         return fail(QStringLiteral("an OpenGL context could not be made current"));
-    const QSurfaceFormat got = context.format();
+    const QSurfaceFormat got = context->format();
     const auto* renderer =
-        reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    context.doneCurrent();
+        reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+    context->doneCurrent();
     if (const QString unmet = Renderer::unmetRequirement(got); !unmet.isEmpty()) {
         return fail(QStringLiteral("%1 (driver: %2)")
                         .arg(unmet, QString::fromLatin1(renderer ? renderer : "unknown")));
     }
+    QThread* application = QCoreApplication::instance()->thread();
+    if (context->thread() != application) {
+        context->shareGroup()->moveToThread(application);
+        context->moveToThread(application);
+    }
+    result.context = std::move(context);
+    return result;
+}
+
+std::future<ProbeResult> g_startedProbe;
+
+} // namespace
+
+void ViewWindow::startProbingOpenGL() {
+    if (!g_startedProbe.valid())
+        g_startedProbe = std::async(std::launch::async, probe);
+}
+
+bool ViewWindow::probeOpenGL(QString* whyNot) {
+    ProbeResult result = g_startedProbe.valid() ? g_startedProbe.get() : probe();
+    if (!result.context) {
+        if (whyNot)
+            *whyNot = result.whyNot;
+        return false;
+    }
+    delete g_probedContext.data();
+    result.context->setParent(QCoreApplication::instance());
+    g_probedContext = result.context.release();
     return true;
 }
 
@@ -123,9 +179,12 @@ bool ViewWindow::makeCurrent() {
     if (!handle())
         return false;
     if (!m_context) {
-        auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(requestedFormat());
-        if (!context->create()) {
+        auto context = takeProbedContext(requestedFormat());
+        if (!context) {
+            context = std::make_unique<QOpenGLContext>();
+            context->setFormat(requestedFormat());
+        }
+        if (!context->isValid() && !context->create()) {
             fail(QStringLiteral("no OpenGL context could be created"));
             return false;
         }

@@ -42,10 +42,13 @@ public:
     // has more than the window lie above the window's top edge. The window's own size until set.
     void setPictureSize(QSize size);
 
-    // Makes a throw-away offscreen context of Renderer::requiredFormat() and says whether it
-    // really meets it; when not, *whyNot says what the driver gave instead. Needs a
-    // QGuiApplication.
+    // Makes a context of Renderer::requiredFormat() and says whether it really meets it; when
+    // not, *whyNot says what the driver gave instead. A context that meets it is kept for the
+    // first window of that format to draw with. Needs a QGuiApplication.
     static bool probeOpenGL(QString* whyNot = nullptr);
+    // Starts the probe on a thread of its own, so that the driver loads while the caller goes on;
+    // probeOpenGL() then waits for it and answers.
+    static void startProbingOpenGL();
 
 public Q_SLOTS:
     void renderLater();
