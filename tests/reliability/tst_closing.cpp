@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "sound/tone.h"
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/program.h"
 #include "tests/support/pulseserver.h"
@@ -104,8 +105,13 @@ void TestClosing::closingEndsWithZeroAndSilence() {
         QVERIFY(zarvel.waitForMotion(kMotionLimit) >= 0);
     }
     if (tone) {
+        // Closed as soon as the recording holds the tone's start: a wait on the wall clock from
+        // the landing could let the tone's half second pass first on a busy machine.
         QVERIFY(zarvel.waitForRest(5s));
-        QTest::qWait(150); // well inside the half second of the tone
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return !soundSpans(recorder.samples(), 1000, kRate / 100).isEmpty(); },
+                     5000),
+                 "no tone after the landing");
     }
     std::optional<ResizeStorm> storm;
     if (resize) {
@@ -131,8 +137,14 @@ void TestClosing::closingEndsWithZeroAndSilence() {
     QTest::qWait(700);
     const QList<qint16> s = recorder.stop();
     const QList<SoundSpan> spans = soundSpans(s, 1000, kRate / 100);
+    qInfo("closed at %lld ms, ended at %lld ms; sound: %s", (long long)(closedAt * 1000 / kRate),
+          (long long)(endedAt * 1000 / kRate), qPrintable(describe(spans)));
+    // The close cut the tone short: it began before the close and did not last its length. Where
+    // it ends beside the recorder's position at the close is a race of milliseconds: the program
+    // ends its stream as soon as it is told, and the position is read before it is told.
     if (tone && !resize)
-        QVERIFY2(!spans.isEmpty() && spans.last().end > closedAt,
+        QVERIFY2(!spans.isEmpty() && spans.last().begin < closedAt &&
+                     spans.last().length() < framesIn(tone::kLength),
                  "the tone did not sound at the close");
     // What the server had queued when the program ended: its latency and the fade.
     const qsizetype tail = kRate / 5;
