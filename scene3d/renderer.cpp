@@ -102,7 +102,7 @@ bool Renderer::initialize(QOpenGLContext* context, QString* whyNot) {
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
     // From Qt's program binary cache when a start before has linked the same sources with the
-    // same driver: Mesa's own shader cache still leaves the compile and link 4-5 ms of the first
+    // same driver: Mesa's own shader cache does not spare the compile and link on the first
     // frame's path. A binary the driver refuses is compiled from the sources again.
     if (!program->addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, kVertexShader) ||
         !program->addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, kFragmentShader) ||

@@ -59,8 +59,8 @@ void ViewWindow::setPictureSize(QSize size) {
 
 namespace {
 
-// The probe's context, until the first window of its format on its thread takes it: on llvmpipe
-// making a second would cost the first frame 2 ms. The application deletes it if none does.
+// The probe's context, until the first window of its format on its thread takes it, so that a
+// start makes one context, not two. The application deletes it if none does.
 QPointer<QOpenGLContext> g_probedContext;
 
 std::unique_ptr<QOpenGLContext> takeProbedContext(const QSurfaceFormat& format) {

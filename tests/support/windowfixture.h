@@ -49,9 +49,8 @@ public:
     Clock& clock() { return m_clock; }
 
     // Runs the roll in progress to its end; returns the ticks it took. The view draws the resting
-    // die once afterwards, at its next update request, rather than each of the ticks on the way
-    // (about 20 ms each under llvmpipe): under X11 an update request comes from a timer, which
-    // the ticks do not run.
+    // die once afterwards, at its next update request, rather than at each of the ticks on the
+    // way: under X11 an update request comes from a timer, which the ticks do not run.
     int landRoll() requires std::same_as<Clock, ManualAnimationDriver> {
         return m_clock.runUntilIdle(std::chrono::milliseconds(10));
     }
